@@ -1,0 +1,378 @@
+#include "platform/registry.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform::registry {
+namespace {
+
+constexpr std::int64_t kCurrentUserRoot = 1;
+constexpr std::int64_t kLocalMachineRoot = 2;
+
+const char* const kSchema =
+    "PRAGMA foreign_keys = ON;"
+    "CREATE TABLE IF NOT EXISTS reg_keys("
+    "  id INTEGER PRIMARY KEY,"
+    "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  UNIQUE(parent, name));"
+    "CREATE TABLE IF NOT EXISTS reg_values("
+    "  key INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  PRIMARY KEY(key, name));"
+    "INSERT OR IGNORE INTO reg_keys(id, parent, name) VALUES"
+    "  (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE');";
+
+std::mutex gMutex;
+sqlite3* gDb = nullptr;
+bool gOpenFailed = false;
+
+void makeDirectories(const std::string& dir) {
+  for (std::size_t i = 1; i <= dir.size(); ++i) {
+    if (i == dir.size() || dir[i] == '/') {
+      std::string part = dir.substr(0, i);
+      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    }
+  }
+}
+
+// Returns the open connection, or null when the database can't be opened.
+// Caller holds gMutex.
+sqlite3* db() {
+  if (gDb || gOpenFailed) return gDb;
+  std::string path = databasePath();
+  makeDirectories(path.substr(0, path.rfind('/')));
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    sqlite3_close(handle);
+    gOpenFailed = true;
+    return nullptr;
+  }
+  ::chmod(path.c_str(), 0600);
+  sqlite3_busy_timeout(handle, 10000);
+  sqlite3_exec(handle, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+  if (sqlite3_exec(handle, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(handle);
+    gOpenFailed = true;
+    return nullptr;
+  }
+  gDb = handle;
+  return gDb;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* handle, const char* sql) {
+    if (handle) sqlite3_prepare_v2(handle, sql, -1, &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  Statement& bind(int i, std::int64_t v) {
+    if (stmt_) sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  Statement& bind(int i, std::string_view text) {
+    if (stmt_) sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bindBlob(int i, std::string_view bytes) {
+    if (stmt_) sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  std::int64_t integer(int col) { return sqlite3_column_int64(stmt_, col); }
+  std::string text(int col) {
+    const void* p = sqlite3_column_blob(stmt_, col);
+    int n = sqlite3_column_bytes(stmt_, col);
+    return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One write transaction; rolled back unless committed.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(sqlite3* handle) : db_(handle) {
+    active_ = handle && sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~WriteTransaction() {
+    if (active_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  bool ok() const { return active_; }
+  bool commit() {
+    if (!active_) return false;
+    active_ = false;
+    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+ private:
+  sqlite3* db_;
+  bool active_ = false;
+};
+
+std::vector<std::string_view> splitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool keyExists(sqlite3* handle, std::int64_t id) {
+  Statement s(handle, "SELECT 1 FROM reg_keys WHERE id = ?");
+  return s.bind(1, id).step() == SQLITE_ROW;
+}
+
+std::optional<std::int64_t> findChild(sqlite3* handle, std::int64_t parent, std::string_view name) {
+  Statement s(handle, "SELECT id FROM reg_keys WHERE parent = ? AND name = ?");
+  if (s.bind(1, parent).bind(2, name).step() == SQLITE_ROW) return s.integer(0);
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> walk(sqlite3* handle, std::int64_t from, std::string_view path) {
+  if (!keyExists(handle, from)) return std::nullopt;
+  std::int64_t id = from;
+  for (std::string_view part : splitPath(path)) {
+    auto child = findChild(handle, id, part);
+    if (!child) return std::nullopt;
+    id = *child;
+  }
+  return id;
+}
+
+// Caller holds an open write transaction.
+std::optional<std::int64_t> walkCreating(sqlite3* handle, std::int64_t from, std::string_view path) {
+  if (!keyExists(handle, from)) return std::nullopt;
+  std::int64_t id = from;
+  for (std::string_view part : splitPath(path)) {
+    auto child = findChild(handle, id, part);
+    if (!child) {
+      Statement ins(handle, "INSERT INTO reg_keys(parent, name) VALUES(?, ?)");
+      if (ins.bind(1, id).bind(2, part).step() != SQLITE_DONE) return std::nullopt;
+      child = sqlite3_last_insert_rowid(handle);
+    }
+    id = *child;
+  }
+  return id;
+}
+
+std::optional<Value> readValue(sqlite3* handle, std::int64_t key, std::string_view name) {
+  Statement s(handle, "SELECT type, data FROM reg_values WHERE key = ? AND name = ?");
+  if (s.bind(1, key).bind(2, name).step() != SQLITE_ROW) return std::nullopt;
+  return Value{static_cast<ValueType>(s.integer(0)), s.text(1)};
+}
+
+bool writeValue(sqlite3* handle, std::int64_t key, std::string_view name, const Value& v) {
+  // Keep the first spelling of an existing name.
+  Statement upd(handle, "UPDATE reg_values SET type = ?, data = ? WHERE key = ? AND name = ?");
+  upd.bind(1, static_cast<std::int64_t>(v.type)).bindBlob(2, v.data).bind(3, key).bind(4, name);
+  if (upd.step() != SQLITE_DONE) return false;
+  if (sqlite3_changes(handle) > 0) return true;
+  Statement ins(handle, "INSERT INTO reg_values(key, name, type, data) VALUES(?, ?, ?, ?)");
+  ins.bind(1, key).bind(2, name).bind(3, static_cast<std::int64_t>(v.type)).bindBlob(4, v.data);
+  return ins.step() == SQLITE_DONE;
+}
+
+std::int64_t rootOf(Hive hive) { return hive == Hive::CurrentUser ? kCurrentUserRoot : kLocalMachineRoot; }
+
+std::string dwordBytes(std::uint32_t n) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  return s;
+}
+
+}  // namespace
+
+std::string databasePath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.config";
+  }
+  return base + "/quillomate/registry.db";
+}
+
+void reopen() {
+  std::lock_guard lock(gMutex);
+  if (gDb) sqlite3_close(gDb);
+  gDb = nullptr;
+  gOpenFailed = false;
+}
+
+std::optional<Key> Key::open(Hive hive, std::string_view path) {
+  return Key(hive, rootOf(hive)).openSubkey(path);
+}
+
+std::optional<Key> Key::create(Hive hive, std::string_view path) {
+  return Key(hive, rootOf(hive)).createSubkey(path);
+}
+
+std::optional<Key> Key::openSubkey(std::string_view path) const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  if (!handle) return std::nullopt;
+  auto id = walk(handle, id_, path);
+  if (!id) return std::nullopt;
+  return Key(hive_, *id);
+}
+
+std::optional<Key> Key::createSubkey(std::string_view path) const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  WriteTransaction tx(handle);
+  if (!tx.ok()) return std::nullopt;
+  auto id = walkCreating(handle, id_, path);
+  if (!id || !tx.commit()) return std::nullopt;
+  return Key(hive_, *id);
+}
+
+bool Key::exists() const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  return handle && keyExists(handle, id_);
+}
+
+std::optional<Value> Key::value(std::string_view name) const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  if (!handle) return std::nullopt;
+  return readValue(handle, id_, name);
+}
+
+bool Key::setValue(std::string_view name, const Value& value) const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  WriteTransaction tx(handle);
+  if (!tx.ok() || !keyExists(handle, id_)) return false;
+  return writeValue(handle, id_, name, value) && tx.commit();
+}
+
+bool Key::setString(std::string_view name, std::string_view text) const {
+  return setValue(name, Value{ValueType::String, std::string(text)});
+}
+
+bool Key::setDword(std::string_view name, std::uint32_t number) const {
+  return setValue(name, Value{ValueType::Dword, dwordBytes(number)});
+}
+
+std::optional<std::string> Key::string(std::string_view name) const {
+  auto v = value(name);
+  if (!v || v->type != ValueType::String) return std::nullopt;
+  return v->data;
+}
+
+std::optional<std::uint32_t> Key::dword(std::string_view name) const {
+  auto v = value(name);
+  if (!v || v->type != ValueType::Dword || v->data.size() != 4) return std::nullopt;
+  std::uint32_t n = 0;
+  for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(v->data[static_cast<std::size_t>(i)]);
+  return n;
+}
+
+bool Key::deleteValue(std::string_view name) const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  WriteTransaction tx(handle);
+  if (!tx.ok()) return false;
+  Statement s(handle, "DELETE FROM reg_values WHERE key = ? AND name = ?");
+  if (s.bind(1, id_).bind(2, name).step() != SQLITE_DONE || sqlite3_changes(handle) == 0) return false;
+  return tx.commit();
+}
+
+std::optional<std::string> Key::subkeyDefault(std::string_view subpath) const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  if (!handle) return std::nullopt;
+  auto id = walk(handle, id_, subpath);
+  if (!id) return std::nullopt;
+  auto v = readValue(handle, *id, "");
+  if (!v) return std::string();
+  if (v->type != ValueType::String) return std::nullopt;
+  return v->data;
+}
+
+bool Key::setSubkeyDefault(std::string_view subpath, std::string_view text) const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  WriteTransaction tx(handle);
+  if (!tx.ok()) return false;
+  auto id = walkCreating(handle, id_, subpath);
+  if (!id) return false;
+  return writeValue(handle, *id, "", Value{ValueType::String, std::string(text)}) && tx.commit();
+}
+
+std::vector<std::string> Key::subkeyNames() const {
+  std::lock_guard lock(gMutex);
+  std::vector<std::string> names;
+  Statement s(db(), "SELECT name FROM reg_keys WHERE parent = ? ORDER BY name");
+  s.bind(1, id_);
+  while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
+  return names;
+}
+
+std::vector<std::string> Key::valueNames() const {
+  std::lock_guard lock(gMutex);
+  std::vector<std::string> names;
+  Statement s(db(), "SELECT name FROM reg_values WHERE key = ? ORDER BY name");
+  s.bind(1, id_);
+  while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
+  return names;
+}
+
+bool Key::deleteSubkey(std::string_view path) const {
+  if (splitPath(path).empty()) return false;
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  WriteTransaction tx(handle);
+  if (!tx.ok()) return false;
+  auto id = walk(handle, id_, path);
+  if (!id) return false;
+  Statement s(handle, "DELETE FROM reg_keys WHERE id = ?");
+  if (s.bind(1, *id).step() != SQLITE_DONE) return false;
+  return tx.commit();
+}
+
+std::string Key::name() const {
+  std::lock_guard lock(gMutex);
+  Statement s(db(), "SELECT name FROM reg_keys WHERE id = ?");
+  if (s.bind(1, id_).step() != SQLITE_ROW) return {};
+  return s.text(0);
+}
+
+std::string Key::path() const {
+  std::lock_guard lock(gMutex);
+  sqlite3* handle = db();
+  std::string result;
+  std::int64_t id = id_;
+  while (id != kCurrentUserRoot && id != kLocalMachineRoot) {
+    Statement s(handle, "SELECT parent, name FROM reg_keys WHERE id = ?");
+    if (s.bind(1, id).step() != SQLITE_ROW) return {};
+    result = result.empty() ? s.text(1) : s.text(1) + "\\" + result;
+    id = s.integer(0);
+  }
+  return result;
+}
+
+}  // namespace platform::registry

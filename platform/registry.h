@@ -1,0 +1,74 @@
+#pragma once
+// The registry stand-in: both hives live in one SQLite database per user,
+// ${XDG_CONFIG_HOME:-$HOME/.config}/quillomate/registry.db. Key and value
+// names compare without regard to (ASCII) case and keep their first spelling;
+// the default value has the empty name. Every write is one transaction.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::registry {
+
+enum class Hive { CurrentUser, LocalMachine };
+
+enum class ValueType : std::uint32_t { String = 1, Binary = 3, Dword = 4 };
+
+struct Value {
+  ValueType type = ValueType::String;
+  std::string data;  // REG_SZ without terminator; REG_DWORD as 4 little-endian bytes
+};
+
+// A handle on one key. Paths use backslashes; empty parts are ignored, so
+// "Software\\A" and "\\Software\\A\\" name the same key.
+class Key {
+ public:
+  static std::optional<Key> open(Hive hive, std::string_view path);
+  static std::optional<Key> create(Hive hive, std::string_view path);
+
+  std::optional<Key> openSubkey(std::string_view path) const;
+  std::optional<Key> createSubkey(std::string_view path) const;
+
+  // False once the key has been deleted (by any handle or process).
+  bool exists() const;
+
+  std::optional<Value> value(std::string_view name) const;
+  bool setValue(std::string_view name, const Value& value) const;
+  bool setString(std::string_view name, std::string_view text) const;
+  bool setDword(std::string_view name, std::uint32_t number) const;
+  std::optional<std::string> string(std::string_view name) const;
+  std::optional<std::uint32_t> dword(std::string_view name) const;
+  bool deleteValue(std::string_view name) const;
+
+  // The default value of a subkey, as the original registry's RegQueryValue
+  // gives it: nullopt when the subkey is missing, empty text when the subkey
+  // has no default value.
+  std::optional<std::string> subkeyDefault(std::string_view subpath) const;
+  // Sets the default value of a subkey, creating the keys on its path.
+  bool setSubkeyDefault(std::string_view subpath, std::string_view text) const;
+
+  std::vector<std::string> subkeyNames() const;
+  std::vector<std::string> valueNames() const;
+  // Deletes the subkey with everything below it.
+  bool deleteSubkey(std::string_view path) const;
+
+  // Name of this key as first spelled, and its full path below the hive.
+  std::string name() const;
+  std::string path() const;
+  Hive hive() const { return hive_; }
+
+ private:
+  Key(Hive hive, std::int64_t id) : hive_(hive), id_(id) {}
+  Hive hive_;
+  std::int64_t id_;
+};
+
+// Where the database lives for this process right now.
+std::string databasePath();
+// Closes the connection so that the next call opens the database named by the
+// environment afresh (tests point XDG_CONFIG_HOME at a temporary folder).
+void reopen();
+
+}  // namespace platform::registry

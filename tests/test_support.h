@@ -1,0 +1,47 @@
+#pragma once
+// Shared test helpers: a private registry and temp folder per test, and a
+// recorder for message boxes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+
+namespace testing_support {
+
+// Points XDG_CONFIG_HOME and TMPDIR at a fresh folder for the test's life and
+// reopens the registry there.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+  const std::string& root() const { return root_; }
+  std::string tempDir() const { return root_ + "/tmp/"; }
+
+ private:
+  std::string root_;
+  std::string oldXdg_, oldTmp_;
+  bool hadXdg_, hadTmp_;
+};
+
+// Records every message box while it lives.
+class BoxRecorder {
+ public:
+  BoxRecorder();
+  ~BoxRecorder();
+  const std::vector<platform::MessageBoxCall>& boxes() const { return boxes_; }
+  std::vector<std::string> texts() const;
+
+ private:
+  std::vector<platform::MessageBoxCall> boxes_;
+  platform::MessageBoxSink previous_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace testing_support
