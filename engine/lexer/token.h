@@ -1,0 +1,140 @@
+#pragma once
+// Tokens: the leaves of the construct tree. A token does not copy its text;
+// it points into the call's read buffer at its span (the white space that
+// preceded it in the source, then its text). Layout changes tokens rather
+// than text: pre-spaces, inserted line breaks, copies that move a token.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/lexer/token_kinds.h"
+
+namespace engine {
+
+// A child of the construct tree: a construct ('C') or a token ('T').
+class Node {
+ public:
+  static constexpr char kConstruct = 'C';
+  static constexpr char kToken = 'T';
+
+  explicit Node(char nodeKind) : NodeKind(nodeKind) {}
+  virtual ~Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // A construct formats itself and writes its tokens; a token writes itself.
+  virtual void Manipulate() = 0;
+
+  // Unlinks the node after this one and destroys it.
+  void DeleteNext();
+
+  bool IsToken() const { return NodeKind == kToken; }
+
+  Node* Next = nullptr;  // next sibling in the parent's child list
+  char NodeKind;
+};
+
+class Token : public Node {
+ public:
+  // Pre-spaces value that writes the token with its source white space.
+  static constexpr std::int16_t kKeepSpacing = -1;
+  // Leading-blank counts of comment lines stop here.
+  static constexpr std::uint32_t kBlankLimit = 99999;
+
+  void Manipulate() override { Output(); }
+
+  // Writes the token through the OutputManager: positive pre-spaces, keyword
+  // case by "General\Keyword Conversion", multi-line block comments
+  // re-indented line by line, everything else by OutputManager::WriteToken.
+  void Output();
+
+  // Classifies a block comment as a conditional directive; sets
+  // DirectiveCode and answers whether it is one.
+  bool IsDirective();
+  // The symbol that a DEFINE/UNDEF/IFDEF/IFNDEF directive names (a view into
+  // the token's text). Throws the engine's message when the directive has no
+  // second word; a word too short for its closing "*)" gives an empty name.
+  std::string_view ExtractDefineName() const;
+  // The same without the check: empty when there is no symbol.
+  std::string_view DefineName() const;
+
+  // Columns the token takes when written. Pre-spaces below -1 count as 0.
+  std::int32_t WrittenWidth() const;
+  // The text holds a carriage return or a line feed.
+  bool HasLineBreak() const;
+  // A line break for the layout rules: a newline token, a line comment, or a
+  // comment whose text holds a line break.
+  bool IsLineBreak() const;
+  // Line feeds in the text: the source lines the token ends.
+  std::uint32_t LineBreakCount() const;
+
+  // First position in [start, end) that is not a blank or lies limit or
+  // more characters after start; null when there is none.
+  static const char* FirstNonBlank(const char* start, const char* end, std::uint32_t limit);
+
+  std::string_view Text() const { return {TextStart, TextLength}; }
+  std::string_view Span() const { return {SpanStart, SpanLength}; }
+
+  TokenKind Kind;
+  TokenClass Class;
+  Directive DirectiveCode = kDirectiveNone;
+  bool SkipOutput = false;  // moved elsewhere by a CopiedToken
+  std::int16_t PreSpaces = kKeepSpacing;
+  char* SpanStart;
+  char* TextStart;
+  std::uint32_t SpanLength;
+  std::uint32_t TextLength;
+
+ protected:
+  Token(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength,
+        TokenKind kind, TokenClass cls)
+      : Node(kToken),
+        Kind(kind),
+        Class(cls == kClassFromKind ? ClassFromKind(kind) : cls),
+        SpanStart(spanStart),
+        TextStart(textStart),
+        SpanLength(spanLength),
+        TextLength(textLength) {}
+
+ private:
+  void ConvertKeywordCase();
+  void OutputMultiLineComment();
+};
+
+// A token whose text lies in the read buffer: made by the scanner, and by the
+// tokenizer for a collapsed inactive region.
+class ScannedToken final : public Token {
+ public:
+  ScannedToken(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength,
+               TokenKind kind, TokenClass cls = kClassFromKind)
+      : Token(spanStart, textStart, spanLength, textLength, kind, cls) {}
+};
+
+// A token made by a layout rule, with its own copy of its text; its span is
+// its text.
+class GeneratedToken final : public Token {
+ public:
+  GeneratedToken(std::string_view text, TokenKind kind, TokenClass cls);
+  ~GeneratedToken() override;
+
+  // A line break in the source's own convention (OutputManager::LineBreak).
+  static GeneratedToken* NewLineBreak();
+
+ private:
+  static constexpr std::uint32_t kInlineCapacity = 8;
+  union {
+    char inline_[kInlineCapacity];
+    char* heap_;
+  };
+};
+
+// Writes its model's text at another place in the tree and silences the
+// model, so the text is written once. The model stays in the tree.
+class CopiedToken final : public Token {
+ public:
+  explicit CopiedToken(Token& model);
+
+  Token* Model;  // not owned
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// The one source of tokens for the driver and every Parse routine: the
+// scanner plus look-ahead (Mark/Reset), give-back, line counting and
+// conditional compilation. Inactive parts of an IFDEF/IFNDEF region reach
+// the parser as one comment token holding their whole source text.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/lexer/token.h"
+
+namespace engine {
+
+class InputManager;
+
+class Tokenizer {
+ public:
+  // Creates the InputManager, which has the host fill the read buffer.
+  explicit Tokenizer(std::int32_t inputCapacity);
+  ~Tokenizer();
+  Tokenizer(const Tokenizer&) = delete;
+  Tokenizer& operator=(const Tokenizer&) = delete;
+
+  // The next token, or null at the end of the input. A token delivered
+  // outside a look-ahead belongs to the caller from then on.
+  Token* GetToken();
+  // The next GetToken delivers the last token again.
+  void GiveBack() { giveBack_ = true; }
+  // Starts a look-ahead after the last delivered token; Reset ends it and
+  // the tokens read meanwhile are delivered again, in order.
+  void Mark();
+  void Reset();
+  // The line on which the last delivered token ends (while marking: the
+  // last look-ahead token).
+  std::uint32_t LineNumber() const { return lineCount_ + lookAheadLines_; }
+
+  InputManager& Input() { return *input_; }
+
+ private:
+  bool ScanToken();
+  void HandleDirective(Token& directive);
+  void CollectConditional(Token& opening);
+  void MashTokens(std::size_t skipStart);
+  Token* ScanRaw();
+  Token* Pending(std::size_t index) const { return pending_[head_ + index]; }
+  std::size_t PendingCount() const { return pending_.size() - head_; }
+
+  std::unique_ptr<InputManager> input_;
+  // Scanned, not yet delivered outside a look-ahead; owned here. Entries
+  // before head_ have been handed out.
+  std::vector<Token*> pending_;
+  std::size_t head_ = 0;
+  Token* lastDelivered_ = nullptr;  // owned by its receiver
+  // While marking: how many pending tokens the look-ahead has delivered.
+  std::size_t lookAheadCount_ = 0;
+  std::uint32_t lineCount_ = 1;
+  std::uint32_t lookAheadLines_ = 0;
+  bool marking_ = false;
+  bool giveBack_ = false;
+  bool collecting_ = false;
+};
+
+}  // namespace engine
