@@ -1,0 +1,68 @@
+#include "engine/options/settings_key.h"
+
+#include "settings/encoding.h"
+#include "settings/option_table.h"
+#include "settings/store.h"
+
+namespace engine {
+
+namespace store = settings::store;
+using platform::registry::Key;
+
+std::int32_t atolValue(std::string_view text) {
+  std::size_t i = 0;
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (i < text.size() && blank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::uint32_t n = 0;  // unsigned: long digit strings wrap instead of overflowing
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10u + static_cast<std::uint32_t>(text[i] - '0');
+  if (negative) n = 0u - n;
+  return static_cast<std::int32_t>(n);
+}
+
+SettingsKey::SettingsKey() {
+  key_ = Key::create(store::kHive, store::kRoot);
+  if (!key_) return;
+  std::string profile = ReadString(store::kLastUserPath, store::kEngineLastUserBuffer, store::kDefaultProfile);
+  key_ = Key::create(store::kHive, std::string(store::kRoot) + "\\" + store::profileSection(profile));
+  open_ = key_.has_value();
+}
+
+std::optional<std::string> SettingsKey::query(std::string_view subkey, std::size_t size) const {
+  if (!key_) return std::nullopt;
+  return settings::readDefaultText(*key_, subkey, size);
+}
+
+std::string SettingsKey::ReadString(std::string_view subkey, std::size_t size, std::string_view defaultText) const {
+  auto text = query(subkey, size);
+  return text ? std::move(*text) : std::string(defaultText);
+}
+
+std::int32_t SettingsKey::ReadInteger(std::string_view subkey, std::int32_t defaultValue) const {
+  auto text = query(subkey, store::kEngineValueBuffer);
+  return text ? atolValue(*text) : defaultValue;
+}
+
+bool SettingsKey::ReadBool(std::string_view subkey, bool defaultValue) const {
+  auto text = query(subkey, store::kEngineValueBuffer);
+  return text ? atolValue(*text) == 1 : defaultValue;
+}
+
+std::int32_t SettingsKey::ReadGroupMember(std::string_view prefix, std::string_view suffix,
+                                          std::int32_t defaultValue) const {
+  std::string path(prefix);
+  path += suffix;
+  return ReadInteger(path, defaultValue);
+}
+
+void SettingsKey::ReadIndentGroup(IndentGroup& target, std::string_view prefix) const {
+  using settings::OptionTable;
+  for (int m = 0; m < settings::kGroupMemberCount; ++m) {
+    auto member = static_cast<settings::GroupMember>(m);
+    std::string suffix = "\\" + std::string(OptionTable::memberName(member));
+    target[m] = static_cast<std::int16_t>(ReadGroupMember(prefix, suffix, OptionTable::memberDefault(member)));
+  }
+}
+
+}  // namespace engine

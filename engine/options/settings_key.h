@@ -1,0 +1,55 @@
+#pragma once
+// Opens the current profile's key in the settings store and reads its text
+// items the way the engine does: fixed buffer sizes, and the C library's atol
+// for numbers.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/options/format_options.h"
+#include "platform/registry.h"
+
+namespace engine {
+
+// What atol makes of a text: blanks skipped, an optional sign, decimal digits
+// up to the first other character; no digits give 0. Digits beyond 32 bits
+// wrap around (two's complement) instead of overflowing.
+std::int32_t atolValue(std::string_view text);
+
+class SettingsKey {
+ public:
+  // Opens (creating where missing) the root, reads the profile name from
+  // "Preferences\LastUser" and opens or creates Settings\<profile>.
+  SettingsKey();
+  virtual ~SettingsKey() = default;
+  SettingsKey(const SettingsKey&) = delete;
+  SettingsKey& operator=(const SettingsKey&) = delete;
+
+  // The profile key is open; while false every read gives its default.
+  bool isOpen() const { return open_; }
+
+  // The default text of the named subkey, read into a buffer of `size` bytes
+  // (terminating zero included); a missing key or a text that does not fit
+  // gives the default text.
+  std::string ReadString(std::string_view subkey, std::size_t size, std::string_view defaultText) const;
+  // 32 bits, as atol gives them; the caller keeps the low 16.
+  std::int32_t ReadInteger(std::string_view subkey, std::int32_t defaultValue) const;
+  // True exactly when the text converts to 1.
+  bool ReadBool(std::string_view subkey, bool defaultValue) const;
+  // ReadInteger of prefix + suffix; the suffixes begin with the backslash.
+  std::int32_t ReadGroupMember(std::string_view prefix, std::string_view suffix, std::int32_t defaultValue) const;
+  // All seven members, Block and SingleLine defaulting to 1, the others to 0.
+  void ReadIndentGroup(IndentGroup& target, std::string_view prefix) const;
+
+ private:
+  std::optional<std::string> query(std::string_view subkey, std::size_t size) const;
+
+  bool open_ = false;
+  // First the root, then the profile key.
+  std::optional<platform::registry::Key> key_;
+};
+
+}  // namespace engine
