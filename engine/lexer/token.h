@@ -4,10 +4,12 @@
 // preceded it in the source, then its text). Layout changes tokens rather
 // than text: pre-spaces, inserted line breaks, copies that move a token.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "engine/lexer/token_kinds.h"
+#include "engine/lexer/token_pool.h"
 
 namespace engine {
 
@@ -40,6 +42,10 @@ class Token : public Node {
   static constexpr std::int16_t kKeepSpacing = -1;
   // Leading-blank counts of comment lines stop here.
   static constexpr std::uint32_t kBlankLimit = 99999;
+
+  // Tokens come from the token pool; delete them as usual.
+  static void* operator new(std::size_t size) { return token_pool::Allocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { token_pool::Release(block, size); }
 
   void Manipulate() override { Output(); }
 

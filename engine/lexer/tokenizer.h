@@ -39,10 +39,12 @@ class Tokenizer {
 
  private:
   bool ScanToken();
+  Token* ScanRaw();
+  Token* TakePending();
+  void Keep(Token* token);
   void HandleDirective(Token& directive);
   void CollectConditional(Token& opening);
   void MashTokens(std::size_t skipStart);
-  Token* ScanRaw();
   Token* Pending(std::size_t index) const { return pending_[head_ + index]; }
   std::size_t PendingCount() const { return pending_.size() - head_; }
 
@@ -58,7 +60,6 @@ class Tokenizer {
   std::uint32_t lookAheadLines_ = 0;
   bool marking_ = false;
   bool giveBack_ = false;
-  bool collecting_ = false;
 };
 
 }  // namespace engine

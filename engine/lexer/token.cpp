@@ -1,0 +1,214 @@
+#include "engine/lexer/token.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/entry/engine_error.h"
+#include "engine/entry/engine_parts.h"
+#include "engine/entry/output_manager.h"
+#include "engine/options/format_options.h"
+
+namespace engine {
+namespace {
+
+constexpr char kToLower = 0x20;
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsBreakChar(char c) { return c == '\r' || c == '\n'; }
+
+// Where the line that starts at p ends, its break included. A break is CR or
+// LF together with one CR or LF right after it.
+const char* EndOfLine(const char* p, const char* end) {
+  while (p < end && !IsBreakChar(*p)) ++p;
+  if (p < end) ++p;
+  if (p < end && IsBreakChar(*p)) ++p;
+  return p;
+}
+
+std::uint32_t LeadingBlanks(const char* start, const char* end) {
+  const char* first = Token::FirstNonBlank(start, end, Token::kBlankLimit);
+  return static_cast<std::uint32_t>((first ? first : end) - start);
+}
+
+// Splits the directive's text at blanks: the symbol is the second word,
+// without the "}" or "*)" that may close the comment right behind it.
+bool FindDefineName(std::string_view text, std::string_view& name) {
+  std::size_t wordEnd = text.find(' ');
+  if (wordEnd == std::string_view::npos) return false;
+  std::size_t start = text.find_first_not_of(' ', wordEnd);
+  if (start == std::string_view::npos) return false;
+  std::size_t stop = text.find(' ', start);
+  name = text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
+  if (name.back() == '}')
+    name.remove_suffix(1);
+  else if (name.back() == ')')
+    name.remove_suffix(std::min<std::size_t>(2, name.size()));
+  return true;
+}
+
+}  // namespace
+
+void Node::DeleteNext() {
+  Node* next = Next;
+  if (!next) return;
+  Next = next->Next;
+  delete next;
+}
+
+void Token::Output() {
+  if (SkipOutput) return;
+  OutputManager& out = output();
+  if (PreSpaces > 0) out.WriteSpaces(PreSpaces);
+  if (Class == kClassKeyword) ConvertKeywordCase();
+  if (Class == kClassComment && Kind == kKindBlockComment && HasLineBreak()) {
+    OutputMultiLineComment();
+    return;
+  }
+  out.WriteToken(*this);
+}
+
+// Changes the characters in the read buffer, so a copy that shares the
+// text shows the converted spelling too.
+void Token::ConvertKeywordCase() {
+  char* text = TextStart;
+  char* const end = TextStart + TextLength;
+  switch (options().value(settings::Option::KeywordConversion)) {
+    case 0:  // No Change
+      return;
+    case 1:  // Mixed Case
+      for (char* p = text; p < end; ++p)
+        if (IsUpper(*p)) *p |= kToLower;
+      if (text < end && IsLower(*text)) *text &= ~kToLower;
+      return;
+    case 2:  // Upper Case
+      for (char* p = text; p < end; ++p)
+        if (IsLower(*p)) *p &= ~kToLower;
+      return;
+    default:  // Lower Case
+      for (char* p = text; p < end; ++p)
+        if (IsUpper(*p)) *p |= kToLower;
+      return;
+  }
+}
+
+// The first line goes out as it stands; every further line loses up to the
+// strip width of leading blanks and takes the output's indentation instead,
+// so continuation lines keep their offset relative to the comment's start.
+void Token::OutputMultiLineComment() {
+  OutputManager& out = output();
+  const bool atLineStart = out.AtLineStart;
+  const char* const end = TextStart + TextLength;
+  const char* line = TextStart;
+  const char* lineEnd = EndOfLine(line, end);
+  out.WriteText(line, static_cast<std::int32_t>(lineEnd - line));
+  const std::uint32_t strip = atLineStart ? LeadingBlanks(SpanStart, end) : LeadingBlanks(lineEnd, end);
+  for (line = lineEnd; line < end; line = lineEnd) {
+    lineEnd = EndOfLine(line, end);
+    const char* rest = line;
+    while (rest < lineEnd && *rest == ' ' && static_cast<std::uint32_t>(rest - line) < strip) ++rest;
+    if (lineEnd == end && !FirstNonBlank(rest, end, kBlankLimit)) break;  // trailing blanks
+    if (rest < lineEnd) out.WriteText(rest, static_cast<std::int32_t>(lineEnd - rest));
+  }
+}
+
+bool Token::IsDirective() {
+  DirectiveCode = kDirectiveNone;
+  if (Class != kClassComment || Kind == kKindLineComment) return false;
+  std::string_view text = Text();
+  std::size_t nameStart;
+  if (text.starts_with("{$"))
+    nameStart = 2;
+  else if (text.starts_with("(*$"))
+    nameStart = 3;
+  else
+    return false;
+  static constexpr std::string_view kNames[] = {"DEFINE", "UNDEF", "IFDEF", "IFNDEF", "ELSE", "ENDIF"};
+  std::string_view rest = text.substr(nameStart);
+  for (std::size_t i = 0; i < std::size(kNames); ++i) {
+    std::string_view name = kNames[i];
+    if (rest.size() < name.size()) continue;
+    bool same = true;
+    for (std::size_t j = 0; j < name.size() && same; ++j) {
+      char c = rest[j];
+      same = (IsLower(c) ? static_cast<char>(c & ~kToLower) : c) == name[j];
+    }
+    if (same) {
+      DirectiveCode = static_cast<Directive>(i + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view Token::DefineName() const {
+  std::string_view name;
+  return FindDefineName(Text(), name) ? name : std::string_view();
+}
+
+std::string_view Token::ExtractDefineName() const {
+  std::string_view name;
+  if (!FindDefineName(Text(), name))
+    fail("Parsing Error in Token class. Unable to determine conditional define value from provided input.");
+  return name;
+}
+
+std::int32_t Token::WrittenWidth() const {
+  if (PreSpaces == kKeepSpacing) return static_cast<std::int32_t>(SpanLength);
+  return std::max<std::int32_t>(PreSpaces, 0) + static_cast<std::int32_t>(TextLength);
+}
+
+bool Token::HasLineBreak() const {
+  const char* begin = TextStart;
+  const char* end = begin + TextLength;
+  return std::find_if(begin, end, IsBreakChar) != end;
+}
+
+bool Token::IsLineBreak() const {
+  if (Class == kClassNewline) return true;
+  return Class == kClassComment && (Kind == kKindLineComment || HasLineBreak());
+}
+
+std::uint32_t Token::LineBreakCount() const {
+  if (Class == kClassNewline) return 1;
+  if (Class != kClassComment && Kind != kKindStringLiteral) return 0;
+  return static_cast<std::uint32_t>(std::count(TextStart, TextStart + TextLength, '\n'));
+}
+
+const char* Token::FirstNonBlank(const char* start, const char* end, std::uint32_t limit) {
+  const char* stop = end - start > static_cast<std::ptrdiff_t>(limit) ? start + limit : end;
+  for (const char* p = start; p < stop; ++p)
+    if (*p != ' ') return p;
+  return stop < end ? stop : nullptr;
+}
+
+GeneratedToken::GeneratedToken(std::string_view text, TokenKind kind, TokenClass cls)
+    : Token(nullptr, nullptr, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(text.size()),
+            kind, cls) {
+  char* storage = inline_;
+  if (TextLength > kInlineCapacity) {
+    storage = heap_ = new (std::nothrow) char[TextLength];
+    if (!storage) fail("Not enought memory available for Generated Token");
+  }
+  if (!text.empty()) std::memcpy(storage, text.data(), text.size());
+  SpanStart = TextStart = storage;
+}
+
+GeneratedToken::~GeneratedToken() {
+  if (TextLength > kInlineCapacity) delete[] heap_;
+}
+
+GeneratedToken* GeneratedToken::NewLineBreak() {
+  return new GeneratedToken(output().LineBreak(), kKindNewline, kClassNewline);
+}
+
+CopiedToken::CopiedToken(Token& model)
+    : Token(model.PreSpaces == kKeepSpacing ? model.SpanStart : model.TextStart, model.TextStart,
+            model.PreSpaces == kKeepSpacing ? model.SpanLength : model.TextLength, model.TextLength, model.Kind,
+            model.Class),
+      Model(&model) {
+  model.SkipOutput = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+// Storage for tokens. A call makes a token for every few source bytes, so
+// tokens come from chunks carved into fixed-size slots with a free list per
+// size instead of one heap block each: no per-block overhead, no locking.
+// The chunks stay while a tokenizer lives (tokens are made and destroyed all
+// the time); once none lives and the last token is destroyed they all go
+// back to the heap, so nothing outlives the call. One call runs at a time,
+// like the rest of the engine. Sanitizer builds use the heap directly, so
+// they still catch a token used after its destruction.
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_TOKEN_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_TOKEN_POOL_OFF 1
+#endif
+#endif
+
+namespace engine::token_pool {
+
+inline constexpr std::size_t kGrain = 8;
+inline constexpr std::size_t kLargest = 64;  // bigger blocks come from the heap
+
+struct FreeSlot {
+  FreeSlot* next;
+};
+
+// The pool's state; only the functions below touch it.
+extern FreeSlot* gFreeLists[kLargest / kGrain + 1];
+extern std::size_t gLive;
+extern int gCalls;
+
+void* AllocateSlow(std::size_t size);
+void ReleaseSlow(void* block, std::size_t size) noexcept;
+
+inline void* Allocate(std::size_t size) {
+#ifndef QM_TOKEN_POOL_OFF
+  if (size <= kLargest) {
+    FreeSlot*& head = gFreeLists[(size + kGrain - 1) / kGrain];
+    if (FreeSlot* slot = head) {
+      head = slot->next;
+      ++gLive;
+      return slot;
+    }
+  }
+#endif
+  return AllocateSlow(size);
+}
+
+inline void Release(void* block, std::size_t size) noexcept {
+#ifndef QM_TOKEN_POOL_OFF
+  if (block && size <= kLargest && gLive > 1) {
+    auto* slot = static_cast<FreeSlot*>(block);
+    FreeSlot*& head = gFreeLists[(size + kGrain - 1) / kGrain];
+    slot->next = head;
+    head = slot;
+    --gLive;
+    return;
+  }
+#endif
+  ReleaseSlow(block, size);
+}
+
+// A tokenizer's life: the chunks are kept from Begin to End.
+void BeginCall();
+void EndCall();
+
+// Tokens alive now (for tests).
+inline std::size_t LiveCount() { return gLive; }
+
+}  // namespace engine::token_pool
