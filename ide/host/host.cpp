@@ -1,0 +1,281 @@
+#include "ide/host/host.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ide/shortcut.h"
+#include "platform/main_thread.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+
+namespace idehost {
+
+class HostToolServices : public ide::RefCounted<ide::ToolServices> {
+ public:
+  explicit HostToolServices(Host& host) : host_(host) {}
+
+  ide::WindowHandle GetParentHandle() override { return host_.appWindow_; }
+  bool AddNotifier(ide::AddInNotifier* notifier) override {
+    if (!notifier) return false;
+    host_.notifiers_.push_back(notifier);
+    return true;
+  }
+  bool RemoveNotifier(ide::AddInNotifier* notifier) override {
+    return std::erase(host_.notifiers_, notifier) != 0;
+  }
+  void RaiseException(const std::string& message) override { host_.box(message); }
+  std::string GetBaseRegistryKey() override { return host_.baseKey_; }
+  ide::MainMenu* GetMainMenu() override { return new HostMainMenu(host_.menu_); }
+  std::string GetCurrentFile() override { return host_.currentFile_; }
+  ide::Module* GetModuleInterface(const std::string& fileName) override {
+    auto buffer = host_.buffer(fileName);
+    return buffer ? new HostModule(buffer, host_.ideVersion() >= 3) : nullptr;
+  }
+
+ private:
+  Host& host_;
+};
+
+namespace {
+
+// The host whose expert is being loaded: the register procedure has no
+// other way to find it.
+thread_local Host* gLoading = nullptr;
+
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  auto p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+bool readWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return false;
+  bytes = s.str();
+  return true;
+}
+
+bool isReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  // Write bits first: the superuser may write anywhere, but a file that
+  // nobody may write is shown read-only all the same.
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+// Replaces the file through a sibling and a rename, so that a failed write
+// leaves the old file whole. The file's mode is kept; a link is followed.
+std::string writeWhole(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  std::string target = std::filesystem::canonical(path, ec).string();
+  if (ec) return ec.message();
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return std::strerror(errno);
+  std::string tmp = target + ".idehost-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return std::strerror(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  int err = done == bytes.size() ? 0 : errno;
+  if (!err && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    return std::strerror(err ? err : EIO);
+  }
+  return {};
+}
+
+std::string withoutAccessKeys(std::string_view caption) {
+  std::string out;
+  for (char c : caption)
+    if (c != '&') out += c;
+  return out;
+}
+
+bool endsWithNoCase(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() &&
+         ::strncasecmp(s.data() + s.size() - tail.size(), tail.data(), tail.size()) == 0;
+}
+
+}  // namespace
+
+Host::Host(HostConfig config)
+    : config_(std::move(config)),
+      baseKey_(config_.baseKey.empty()
+                   ? "Software\\Idehost\\" + std::to_string(config_.ideVersion) + ".0"
+                   : config_.baseKey),
+      title_("Delphi " + std::to_string(config_.ideVersion)),
+      menu_(makeMainMenu(config_.ideVersion)) {
+  using platform::registry::Hive;
+  using platform::registry::Key;
+  if (auto key = Key::create(Hive::LocalMachine, baseKey_)) {
+    if (config_.rootDir)
+      key->setString("RootDir", *config_.rootDir);
+    else
+      key->deleteValue("RootDir");
+  }
+  appWindow_ = platform::windows::createWindow("TApplication", title_);
+  toolServices_ = new HostToolServices(*this);
+}
+
+Host::~Host() {
+  unloadExpert();
+  toolServices_->Release();
+  for (const auto& b : buffers_) platform::windows::destroyWindow(b->window);
+  platform::windows::destroyWindow(appWindow_);
+}
+
+ide::ToolServices* Host::toolServices() const { return toolServices_; }
+
+int Host::toolServicesRefCount() const { return toolServices_->refCount(); }
+
+void Host::box(const std::string& text) const {
+  platform::messageBox(appWindow_, text, title_, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+bool Host::registerExpert(ide::Expert* expert) {
+  if (!gLoading || !expert || gLoading->expert_) return false;
+  gLoading->expert_ = expert;
+  return true;
+}
+
+bool Host::loadExpert(const std::string& path, const std::string& entryName) {
+  if (expertModule_) unloadExpert();
+  std::string entry = entryName.empty() ? ide::initExpertName(config_.ideVersion) : entryName;
+  expertModule_ = platform::modules::load(path);
+  if (!expertModule_) {
+    box("Cannot load the expert library " + path + ".");
+    return false;
+  }
+  auto init = reinterpret_cast<ide::InitExpertProc>(
+      platform::modules::findExport(expertModule_, entry.c_str()));
+  if (!init) {
+    box("The library " + path + " has no entry point " + entry + ".");
+    platform::modules::release(std::exchange(expertModule_, nullptr));
+    return false;
+  }
+  bool terminate = false;
+  gLoading = this;
+  init(toolServices_, &Host::registerExpert, &terminate);
+  gLoading = nullptr;
+  return true;
+}
+
+void Host::unloadExpert() {
+  if (expert_) std::exchange(expert_, nullptr)->Release();
+  if (expertModule_) platform::modules::release(std::exchange(expertModule_, nullptr));
+}
+
+std::shared_ptr<Buffer> Host::buffer(const std::string& path) const {
+  for (const auto& b : buffers_)
+    if (b->path == path) return b;
+  return nullptr;
+}
+
+bool Host::openFile(const std::string& path) {
+  std::string full = absolutePath(path);
+  if (buffer(full)) {
+    currentFile_ = full;
+    return true;
+  }
+  bool cancel = false;
+  for (auto* n : std::vector(notifiers_)) n->FileNotification(ide::fnFileOpening, full, cancel);
+  if (cancel) return false;
+  auto b = std::make_shared<Buffer>();
+  b->path = full;
+  if (!readWhole(full, b->text)) {
+    box("Cannot open file " + full + ".");
+    return false;
+  }
+  b->saved = b->text;
+  b->readOnly = isReadOnlyFile(full);
+  b->window = platform::windows::createWindow("TEditWindow", full);
+  auto statusBar = platform::windows::createWindow("TStatusBar", "", b->window);
+  platform::windows::setPanels(statusBar, {"1: 1", "", b->readOnly ? "Read only" : "Insert"});
+  buffers_.push_back(b);
+  if (endsWithNoCase(full, ".dfm")) {
+    std::string unit = full.substr(0, full.size() - 3) + "pas";
+    if (std::filesystem::is_regular_file(unit)) openFile(unit);
+  }
+  currentFile_ = full;
+  return true;
+}
+
+bool Host::saveChanged() {
+  bool ok = true;
+  for (const auto& b : buffers_) {
+    if (!b->changed()) continue;
+    std::string error = writeWhole(b->path, b->text);
+    if (!error.empty()) {
+      box("Cannot write file " + b->path + ": " + error);
+      ok = false;
+      continue;
+    }
+    b->saved = b->text;
+  }
+  return ok;
+}
+
+std::vector<Host::MenuLine> Host::editMenu() const {
+  std::vector<MenuLine> lines;
+  if (auto edit = menu_->find("EditMenu"))
+    for (const auto& item : edit->items) lines.push_back({item->caption, item->name, item->shortCut});
+  return lines;
+}
+
+void Host::click(const std::shared_ptr<MenuNode>& item) {
+  if (!item || !item->onClick.code) return;
+  ide::Ref<ide::MenuItem> sender(new HostMenuItem(item));
+  try {
+    item->onClick.code(item->onClick.self, sender.get());
+  } catch (const std::exception& e) {
+    box(e.what());
+  }
+}
+
+bool Host::clickEditItem(std::string_view caption) {
+  auto edit = menu_->find("EditMenu");
+  if (!edit) return false;
+  std::string wanted = withoutAccessKeys(caption);
+  for (const auto& item : std::vector(edit->items)) {
+    if (withoutAccessKeys(item->caption) == wanted) {
+      click(item);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Host::pressShortCut(ide::ShortCut shortCut) {
+  if (shortCut == 0) return false;
+  std::shared_ptr<MenuNode> hit;
+  menu_->forEachItem([&](const std::shared_ptr<MenuNode>& item) {
+    if (!hit && item->shortCut == shortCut && (item->flags & ide::mfEnabled)) hit = item;
+  });
+  if (!hit) return false;
+  click(hit);
+  return true;
+}
+
+void Host::processMessages() { platform::main_thread::runPending(); }
+
+}  // namespace idehost

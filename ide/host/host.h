@@ -1,0 +1,102 @@
+#pragma once
+// The IDE stand-in: plays an IDE of a given version for one expert library.
+// It writes its base registry key with RootDir as an installation would,
+// keeps its application window, a main menu with an Edit menu and one editor
+// window per open file, loads the expert and calls its entry point, runs menu
+// items and saves changed buffers. idehost drives it from the command line;
+// tests drive it directly.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ide/host/editor.h"
+#include "ide/host/menu.h"
+#include "ide/tools_api.h"
+#include "platform/modules.h"
+#include "platform/windows.h"
+
+namespace idehost {
+
+struct HostConfig {
+  int ideVersion = 2;
+  // Below HKEY_LOCAL_MACHINE; empty gives "Software\Idehost\<version>.0".
+  std::string baseKey;
+  // The installation folder, written as RootDir; none removes the value.
+  std::optional<std::string> rootDir;
+};
+
+class HostToolServices;
+
+class Host {
+ public:
+  explicit Host(HostConfig config);
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  int ideVersion() const { return config_.ideVersion; }
+  const std::string& baseKey() const { return baseKey_; }
+  // The application window's title, "Delphi <version>"; also the title of
+  // the IDE's own message boxes.
+  const std::string& title() const { return title_; }
+  platform::windows::Handle appWindow() const { return appWindow_; }
+
+  // Loads the expert library at an absolute path and calls its entry point
+  // (by default the one of this IDE version). A failure is shown in a box.
+  bool loadExpert(const std::string& path, const std::string& entryName = {});
+  // Releases the expert and unloads its library.
+  void unloadExpert();
+  ide::Expert* expert() const { return expert_; }
+
+  // Opens a file as an editor buffer and makes it the current file; a form
+  // file (".dfm") brings its unit (".pas") along when there is one. A
+  // failure is shown in a box.
+  bool openFile(const std::string& path);
+  std::shared_ptr<Buffer> buffer(const std::string& path) const;
+  const std::string& currentFile() const { return currentFile_; }
+  // Writes every buffer whose text differs from its file; a failure is shown
+  // in a box.
+  bool saveChanged();
+
+  struct MenuLine {
+    std::string caption, name;
+    ide::ShortCut shortCut;
+  };
+  std::vector<MenuLine> editMenu() const;
+  std::shared_ptr<MenuNode> findMenuItem(std::string_view name) const { return menu_->find(name); }
+  // Clicks the Edit-menu item with this caption ('&' marks ignored); false
+  // when there is none.
+  bool clickEditItem(std::string_view caption);
+  // Presses a shortcut: clicks the first enabled menu item that has it.
+  bool pressShortCut(ide::ShortCut shortCut);
+  void click(const std::shared_ptr<MenuNode>& item);
+  // Runs the work other threads posted for the main thread.
+  void processMessages();
+
+  // The object the expert's entry point receives.
+  ide::ToolServices* toolServices() const;
+  std::size_t notifierCount() const { return notifiers_.size(); }
+  int toolServicesRefCount() const;
+
+ private:
+  friend class HostToolServices;
+  static bool registerExpert(ide::Expert* expert);
+  void box(const std::string& text) const;
+
+  HostConfig config_;
+  std::string baseKey_;
+  std::string title_;
+  platform::windows::Handle appWindow_ = nullptr;
+  std::shared_ptr<MenuNode> menu_;
+  HostToolServices* toolServices_ = nullptr;
+  std::vector<ide::AddInNotifier*> notifiers_;
+  std::vector<std::shared_ptr<Buffer>> buffers_;
+  std::string currentFile_;
+  platform::modules::Handle expertModule_ = nullptr;
+  ide::Expert* expert_ = nullptr;
+};
+
+}  // namespace idehost

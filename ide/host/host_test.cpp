@@ -1,0 +1,220 @@
+#include "ide/host/host.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "ide/ref.h"
+#include "ide/shortcut.h"
+#include "platform/registry.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+class HostTest : public ::testing::Test {
+ protected:
+  testing_support::Sandbox sandbox;
+  testing_support::BoxRecorder boxes;
+
+  std::string file(const std::string& name, const std::string& bytes) {
+    std::string path = sandbox.root() + "/" + name;
+    writeFile(path, bytes);
+    return path;
+  }
+};
+
+std::string write(idehost::Buffer& b, bool undoable, const std::function<void(ide::Writer&)>& steps) {
+  idehost::HostEditor editor(std::shared_ptr<idehost::Buffer>(&b, [](auto*) {}), true);
+  ide::Ref<ide::Writer> w(undoable ? editor.CreateUndoableWriter() : editor.CreateWriter());
+  steps(*w.get());
+  w.reset();
+  return b.text;
+}
+
+TEST_F(HostTest, WriterKeepsCopiesDropsAndInsertsInOnePass) {
+  idehost::Buffer b;
+  b.text = "abcdef";
+  EXPECT_EQ(write(b, false, [](ide::Writer& w) {
+              w.CopyTo(2);
+              w.DeleteTo(4);
+              w.Insert("XY", 2);
+            }),
+            "abXYef");  // the rest after the last position stays
+  b.text = "abcdef";
+  EXPECT_EQ(write(b, false, [](ide::Writer& w) {
+              w.DeleteTo(100);
+              w.Insert("new", 3);
+              w.CopyTo(0);  // backwards: nothing
+            }),
+            "new");
+  // A writer that only copied changes nothing, not even the undo steps.
+  b.text = "abc";
+  b.undoSteps = {"older"};
+  EXPECT_EQ(write(b, false, [](ide::Writer& w) {
+              w.CopyTo(1000);
+              EXPECT_EQ(w.Position(), 3);
+            }),
+            "abc");
+  EXPECT_EQ(b.undoSteps.size(), 1u);
+}
+
+TEST_F(HostTest, InsertTakesZeroBytesWithTheText) {
+  idehost::Buffer b;
+  b.text = "old";
+  const char text[] = {'a', '\0', 'b'};
+  EXPECT_EQ(write(b, false, [&](ide::Writer& w) {
+              w.DeleteTo(3);
+              w.Insert(text, 3);
+            }),
+            std::string(text, 3));
+}
+
+TEST_F(HostTest, AnUndoableWriteIsOneUndoStepAPlainOneClearsThem) {
+  idehost::Buffer b;
+  b.text = "first";
+  write(b, true, [](ide::Writer& w) {
+    w.DeleteTo(5);
+    w.Insert("second", 6);
+  });
+  write(b, true, [](ide::Writer& w) {
+    w.DeleteTo(6);
+    w.Insert("third", 5);
+  });
+  EXPECT_TRUE(b.undo());
+  EXPECT_EQ(b.text, "second");
+  EXPECT_TRUE(b.undo());
+  EXPECT_EQ(b.text, "first");
+  EXPECT_FALSE(b.undo());
+  write(b, true, [](ide::Writer& w) { w.Insert("x", 1); });
+  write(b, false, [](ide::Writer& w) { w.Insert("y", 1); });
+  EXPECT_FALSE(b.undo());
+  EXPECT_EQ(b.text, "yxfirst");
+}
+
+TEST_F(HostTest, ReaderGivesTheTextInPieces) {
+  auto b = std::make_shared<idehost::Buffer>();
+  b->text = std::string("ab\0cd", 5);
+  idehost::HostReader r(b);
+  char buf[8] = {};
+  EXPECT_EQ(r.GetText(0, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), std::string("ab\0", 3));
+  EXPECT_EQ(r.GetText(3, buf, 8), 2);
+  EXPECT_EQ(r.GetText(5, buf, 8), 0);
+  EXPECT_EQ(r.GetText(-1, buf, 8), 0);
+}
+
+TEST_F(HostTest, WritesItsBaseKeyWithRootDir) {
+  using platform::registry::Hive;
+  using platform::registry::Key;
+  {
+    idehost::Host host({3, {}, "/opt/ide"});
+    EXPECT_EQ(host.baseKey(), "Software\\Idehost\\3.0");
+    EXPECT_EQ(host.title(), "Delphi 3");
+    EXPECT_EQ(platform::windows::findWindow("TApplication", "Delphi 3"), host.appWindow());
+    EXPECT_EQ(Key::open(Hive::LocalMachine, host.baseKey())->string("RootDir"), "/opt/ide");
+  }
+  EXPECT_EQ(platform::windows::findWindow("TApplication", "Delphi 3"), nullptr);
+  idehost::Host bare({3, {}, std::nullopt});
+  EXPECT_FALSE(Key::open(Hive::LocalMachine, bare.baseKey())->string("RootDir"));
+}
+
+TEST_F(HostTest, MenuItemsInsertFindAndDestroy) {
+  idehost::Host host({4, {}, {}});
+  {
+    ide::Ref<ide::MainMenu> menu(host.toolServices()->GetMainMenu());
+    ide::Ref<ide::MenuItem> anchor(menu->FindMenuItem("edittaborderitem"));
+    ASSERT_TRUE(anchor);
+    ide::Ref<ide::MenuItem> edit(anchor->GetParent());
+    int at = anchor->GetIndex() + 1;
+    ide::Ref<ide::MenuItem> item(edit->InsertItem(at, "Mine", "MineItem", "hint",
+                                                  ide::TextToShortCut("Ctrl+Alt+M"), 0, 0,
+                                                  ide::mfEnabled | ide::mfVisible, {}));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetIndex(), at);
+    EXPECT_FALSE(edit->InsertItem(100, "x", "x", "", 0, 0, 0, 0, {}));
+    EXPECT_EQ(host.editMenu()[at].name, "MineItem");
+    EXPECT_EQ(idehost::liveObjects(), 4);
+    EXPECT_TRUE(item->DestroyMenuItem());
+    EXPECT_FALSE(item->DestroyMenuItem());
+    EXPECT_EQ(item->GetIndex(), -1);
+    EXPECT_FALSE(host.findMenuItem("MineItem"));
+    EXPECT_FALSE(menu->FindMenuItem("MineItem"));
+  }
+  EXPECT_EQ(idehost::liveObjects(), 0);
+  EXPECT_EQ(host.toolServicesRefCount(), 1);
+}
+
+TEST_F(HostTest, ClickAndShortCutReachTheHandler) {
+  idehost::Host host({2, {}, {}});
+  struct Counter {
+    int clicks = 0;
+    static void onClick(void* self, ide::MenuItem* sender) {
+      ++static_cast<Counter*>(self)->clicks;
+      EXPECT_EQ(sender->GetIndex(), 8);
+    }
+  } counter;
+  ide::Ref<ide::MainMenu> menu(host.toolServices()->GetMainMenu());
+  ide::Ref<ide::MenuItem> anchor(menu->FindMenuItem("N5"));
+  ide::Ref<ide::MenuItem> edit(anchor->GetParent());
+  ide::Ref<ide::MenuItem> item(edit->InsertItem(anchor->GetIndex() + 1, "&Mine", "MineItem", "",
+                                                ide::TextToShortCut("Ctrl+Alt+M"), 0, 0,
+                                                ide::mfEnabled | ide::mfVisible,
+                                                {&Counter::onClick, &counter}));
+  EXPECT_TRUE(host.clickEditItem("Mine"));
+  EXPECT_TRUE(host.pressShortCut(ide::TextToShortCut("ctrl+alt+m")));
+  EXPECT_FALSE(host.pressShortCut(ide::TextToShortCut("Ctrl+Alt+Q")));
+  EXPECT_FALSE(host.clickEditItem("Yours"));
+  EXPECT_EQ(counter.clicks, 2);
+  item->DestroyMenuItem();
+}
+
+TEST_F(HostTest, OpensFilesAsBuffersWithTheirEditorWindows) {
+  idehost::Host host({3, {}, {}});
+  std::string bytes("unit U;\0\r\nend.", 14);
+  std::string pas = file("U.pas", bytes);
+  std::string dfm = file("U.dfm", "object Form1: TForm1 end");
+  ::chmod(pas.c_str(), 0444);
+  ASSERT_TRUE(host.openFile(dfm));
+  EXPECT_EQ(host.currentFile(), dfm);
+  // The form brought its unit along.
+  auto unit = host.buffer(pas);
+  ASSERT_TRUE(unit);
+  EXPECT_EQ(unit->text, bytes);
+  EXPECT_TRUE(unit->readOnly);
+  auto statusBars = platform::windows::children(unit->window);
+  ASSERT_EQ(statusBars.size(), 1u);
+  EXPECT_EQ(platform::windows::panels(statusBars[0])[2], "Read only");
+  EXPECT_EQ(platform::windows::windowText(unit->window), pas);
+  EXPECT_FALSE(host.buffer(dfm)->readOnly);
+
+  EXPECT_FALSE(host.openFile(sandbox.root() + "/missing.pas"));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open file " + sandbox.root() + "/missing.pas."});
+  EXPECT_EQ(boxes.boxes()[0].title, "Delphi 3");
+}
+
+TEST_F(HostTest, SavesOnlyChangedBuffersKeepingTheFileMode) {
+  idehost::Host host({2, {}, {}});
+  std::string a = file("a.pas", "aaa"), b = file("b.pas", "bbb");
+  ::chmod(a.c_str(), 0640);
+  host.openFile(a);
+  host.openFile(b);
+  host.buffer(a)->text = std::string("new\0", 4);
+  auto before = std::filesystem::last_write_time(b);
+  writeFile(b, "changed on disk meanwhile");
+  std::filesystem::last_write_time(b, before);
+  EXPECT_TRUE(host.saveChanged());
+  EXPECT_EQ(readFile(a), std::string("new\0", 4));
+  EXPECT_EQ(readFile(b), "changed on disk meanwhile");
+  struct stat st {};
+  ::stat(a.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(host.buffer(a)->changed());
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+}  // namespace
