@@ -240,9 +240,6 @@ inline char* FindAfter(char* p, char* end, char c) {
   char* p = position;
   result.SpanStart = p;
   for (;;) {
-    // Mostly one blank or none: step over it without a branch, and loop
-    // only for longer runs such as indentation.
-    p += kTables.category[static_cast<unsigned char>(*p)] == kWhite;
     while (kTables.category[static_cast<unsigned char>(*p)] == kWhite) ++p;
     if (p >= end) {
       position = end;
@@ -256,13 +253,20 @@ inline char* FindAfter(char* p, char* end, char c) {
   }
   char* const text = p;
   const unsigned char c = static_cast<unsigned char>(*p);
+  const Category category = kTables.category[c];
   TokenKind kind;
-  switch (kTables.category[c]) {
-    case kLetter:
-      ++p;
-      while (kTables.identChar[static_cast<unsigned char>(*p)]) ++p;
-      kind = LookUp(text, static_cast<std::size_t>(p - text));
-      break;
+  // Words are the most frequent tokens by far; a branch of their own ahead
+  // of the jump table is measurably faster.
+  if (category == kLetter) {
+    ++p;
+    while (kTables.identChar[static_cast<unsigned char>(*p)]) ++p;
+    result.TextStart = text;
+    result.TextEnd = p;
+    result.Kind = LookUp(text, static_cast<std::size_t>(p - text));
+    position = p;
+    return true;
+  }
+  switch (category) {
     case kDigit:
       p = ScanNumber(p);
       kind = kKindIdentifier;

@@ -193,12 +193,26 @@ inline constexpr Directive kDirectiveIfndef = 4;
 inline constexpr Directive kDirectiveElse = 5;
 inline constexpr Directive kDirectiveEndif = 6;
 
-constexpr TokenClass ClassFromKind(TokenKind kind) {
+namespace kind_detail {
+constexpr TokenClass Derive(int kind) {
   if (kind == kKindLineComment || kind == kKindBlockComment || kind == kKindStray) return kClassComment;
   if (kind == kKindNewline) return kClassNewline;
   if (kind == kKindIdentifier) return kClassIdentifier;
   return kind > kKeywordCount ? kClassSymbol : kClassKeyword;
 }
+struct ClassTable {
+  TokenClass of[256];
+};
+constexpr ClassTable MakeClassTable() {
+  ClassTable t{};
+  for (int k = 0; k < 256; ++k) t.of[k] = Derive(k);
+  return t;
+}
+inline constexpr ClassTable kClassOfKind = MakeClassTable();
+}  // namespace kind_detail
+
+// The class a kind belongs to (one table look-up: every token asks).
+constexpr TokenClass ClassFromKind(TokenKind kind) { return kind_detail::kClassOfKind.of[kind]; }
 
 constexpr bool IsKeywordKind(TokenKind kind) { return kind >= 1 && kind <= kKeywordCount; }
 

@@ -27,7 +27,9 @@ Chunk* gChunks = nullptr;
 
 constexpr std::size_t Rounded(std::size_t size) { return (size + kGrain - 1) & ~(kGrain - 1); }
 
-void ReleaseAll() {
+}  // namespace
+
+void ReleaseAll() noexcept {
   while (gChunks) {
     Chunk* next = gChunks->next;
     std::free(gChunks);
@@ -36,8 +38,6 @@ void ReleaseAll() {
   for (FreeSlot*& head : gFreeLists) head = nullptr;
   for (Bump& b : gBumps) b = Bump{};
 }
-
-}  // namespace
 
 #ifdef QM_TOKEN_POOL_OFF
 
@@ -78,17 +78,10 @@ void* AllocateSlow(std::size_t size) {
   return block;
 }
 
-// A large block, or the last live token.
-void ReleaseSlow(void* block, std::size_t size) noexcept {
+// A large block.
+void ReleaseSlow(void* block, std::size_t) noexcept {
   if (!block) return;
-  if (size > kLargest) {
-    ::operator delete(block);
-  } else {
-    auto* slot = static_cast<FreeSlot*>(block);
-    FreeSlot*& head = gFreeLists[Rounded(size) / kGrain];
-    slot->next = head;
-    head = slot;
-  }
+  ::operator delete(block);
   if (--gLive == 0 && gCalls == 0) ReleaseAll();
 }
 

@@ -34,6 +34,8 @@ extern int gCalls;
 
 void* AllocateSlow(std::size_t size);
 void ReleaseSlow(void* block, std::size_t size) noexcept;
+// Gives every chunk back to the heap.
+void ReleaseAll() noexcept;
 
 inline void* Allocate(std::size_t size) {
 #ifndef QM_TOKEN_POOL_OFF
@@ -51,12 +53,12 @@ inline void* Allocate(std::size_t size) {
 
 inline void Release(void* block, std::size_t size) noexcept {
 #ifndef QM_TOKEN_POOL_OFF
-  if (block && size <= kLargest && gLive > 1) {
+  if (block && size <= kLargest) {
     auto* slot = static_cast<FreeSlot*>(block);
     FreeSlot*& head = gFreeLists[(size + kGrain - 1) / kGrain];
     slot->next = head;
     head = slot;
-    --gLive;
+    if (--gLive == 0 && gCalls == 0) ReleaseAll();
     return;
   }
 #endif

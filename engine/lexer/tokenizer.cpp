@@ -103,8 +103,6 @@ inline Token* Tokenizer::ScanRaw() {
   const bool found = ScanNext(position, input_->End, r);
   input_->ReadPosition = position;
   if (!found) return nullptr;
-  input_->SpanStart = r.SpanStart;
-  input_->TextStart = r.TextStart;
   return new ScannedToken(r.SpanStart, r.TextStart, static_cast<std::uint32_t>(r.TextEnd - r.SpanStart),
                           static_cast<std::uint32_t>(r.TextEnd - r.TextStart), r.Kind);
 }

@@ -1,0 +1,86 @@
+// The engine called as the expert calls it: the real ravarade.so with the
+// test expert module loaded under the name Quillomate.
+
+#include <gtest/gtest.h>
+
+#include "platform/global_memory.h"
+#include "tests/test_expert/engine_harness.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::BoxRecorder;
+using testing_support::EngineHarness;
+
+class EntryTest : public ::testing::Test {
+ protected:
+  testing_support::Sandbox sandbox;
+  BoxRecorder boxes;
+};
+
+TEST_F(EntryTest, WithoutTheExpertModuleNothingIsCalled) {
+  EngineHarness engine(EngineHarness::Expert::None);
+  auto run = engine.format("program P; begin end.");
+  EXPECT_EQ(run.result, 1);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "GetModuleHandle() failed");
+  EXPECT_EQ(boxes.boxes()[0].title, "Ravarade.dll ERROR");
+}
+
+TEST_F(EntryTest, AMissingExportIsNamedAndNoCallbackIsCalled) {
+  EngineHarness engine(EngineHarness::Expert::WithoutDefineList);
+  auto run = engine.format("program P; begin end.");
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.calls, "");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Unable to get proc address for RequestDefineList"});
+}
+
+TEST_F(EntryTest, OnlyTheVersionTwoHostIsServed) {
+  EngineHarness engine;
+  struct Case { const char* defines; bool accepted; };
+  for (auto c : {Case{"WIN32,VER120", false}, Case{"WIN32,VER100", false}, Case{"", false},
+                 Case{"win32,ver90", true}, Case{"WIN32,VER90", true}}) {
+    BoxRecorder local;
+    auto run = engine.format("", c.defines);
+    EXPECT_EQ(run.result, c.accepted ? 0 : 1) << c.defines;
+    // The source is requested before the define list, and nothing is written.
+    EXPECT_EQ(run.calls, "RD") << c.defines;
+    if (c.accepted) {
+      EXPECT_TRUE(local.boxes().empty());
+    } else {
+      ASSERT_EQ(local.boxes().size(), 1u);
+      EXPECT_EQ(local.boxes()[0].text, "This version of Ravarade.dll is only for Delphi 2.");
+      EXPECT_EQ(local.boxes()[0].title, "Ravarade.dll ERROR");
+    }
+  }
+}
+
+TEST_F(EntryTest, AnInputBufferThatCannotBeHadEndsTheCallWithItsBox) {
+  EngineHarness engine;
+  platform::memory::failAllocation(1);
+  auto run = engine.format("program P; begin end.");
+  platform::memory::failAllocation(0);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.calls, "");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"InputManager unable to allocate memory for read buffer"});
+}
+
+TEST_F(EntryTest, AnOutputBufferThatCannotBeHadEndsTheCallWithItsBox) {
+  EngineHarness engine;
+  platform::memory::failAllocation(2);
+  auto run = engine.format("program P; begin end.");
+  platform::memory::failAllocation(0);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.calls, "R");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"OutputManager unable to allocate write buffer"});
+}
+
+TEST_F(EntryTest, AHostCountBeyondTheBufferIsKeptInside) {
+  EngineHarness engine;
+  engine.forcedCount = 500;
+  auto run = engine.format("", "WIN32,VER90", 32000, 1);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_TRUE(run.output.empty());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "engine/entry/output_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/entry/callbacks.h"
+#include "engine/entry/engine_error.h"
+#include "engine/entry/engine_parts.h"
+#include "engine/lexer/token.h"
+#include "engine/options/format_options.h"
+#include "platform/message_box.h"
+
+namespace engine {
+
+namespace mem = platform::memory;
+
+namespace {
+// One byte after the text always stays free for the zero byte of a hand-over,
+// so even a host asking for a smaller buffer gets room for one byte a chunk.
+constexpr std::int32_t kMinimumCapacity = 2;
+}  // namespace
+
+OutputManager::OutputManager(std::int32_t capacity) : capacity_(std::max(capacity, kMinimumCapacity)) {
+  memory_ = mem::globalAlloc(mem::GMEM_MOVEABLE | mem::GMEM_ZEROINIT, static_cast<std::size_t>(capacity_));
+  if (memory_) buffer_ = static_cast<char*>(mem::globalLock(memory_));
+  if (!buffer_) {
+    if (memory_) mem::globalFree(memory_);
+    memory_ = nullptr;
+    platform::messageBox(nullptr, "OutputManager unable to allocate write buffer", "Ravarade.dll ERROR",
+                         platform::MB_OK);
+    throw SetupFailed();
+  }
+}
+
+OutputManager::~OutputManager() {
+  if (memory_) {
+    mem::globalUnlock(memory_);
+    mem::globalFree(memory_);
+  }
+}
+
+void OutputManager::HandOver() {
+  std::int32_t used = used_, sourceBytes = sourceBytes_;
+  used_ = 0;
+  sourceBytes_ = 0;
+  CallWriteData(buffer_, used, sourceBytes);
+}
+
+void OutputManager::Flush() {
+  if (used_ > 0) HandOver();
+}
+
+// Copies bytes in, handing the buffer over whenever it is full, so a text
+// larger than the buffer arrives in pieces.
+void OutputManager::Append(const char* text, std::int32_t length) {
+  while (length > 0) {
+    std::int32_t room = capacity_ - 1 - used_;
+    if (room == 0) {
+      HandOver();
+      continue;
+    }
+    std::int32_t n = std::min(room, length);
+    std::memcpy(buffer_ + used_, text, static_cast<std::size_t>(n));
+    used_ += n;
+    text += n;
+    length -= n;
+  }
+}
+
+void OutputManager::AppendBlanks(std::int32_t count) {
+  while (count > 0) {
+    std::int32_t room = capacity_ - 1 - used_;
+    if (room == 0) {
+      HandOver();
+      continue;
+    }
+    std::int32_t n = std::min(room, count);
+    std::memset(buffer_ + used_, ' ', static_cast<std::size_t>(n));
+    used_ += n;
+    count -= n;
+  }
+}
+
+std::int16_t OutputManager::IndentColumns() const {
+  return static_cast<std::int16_t>(options().value(settings::Option::IndentCharsPerIndent) * IndentLevel);
+}
+
+void OutputManager::WriteBytes(const char* text, std::int32_t length, bool mayIndent) {
+  std::int32_t indent = 0;
+  if (AtLineStart && mayIndent) {
+    indent = IndentColumns();
+    AtLineStart = false;
+  }
+  // A negative level indents nothing and must not make room appear.
+  indent = std::max(indent, std::int32_t{0});
+  if (used_ > 0 && static_cast<std::int64_t>(indent) + length + used_ >= capacity_) HandOver();
+  if (length > 0 && indent > 0 && text[0] != '\n' && text[0] != '\r') AppendBlanks(indent);
+  if (length > 0 && text[length - 1] == '\n') AtLineStart = true;
+  Append(text, length);
+}
+
+std::int32_t OutputManager::WriteText(const char* text, std::int32_t length) {
+  WriteBytes(text, length, true);
+  return used_;
+}
+
+void OutputManager::WriteChars(const char* text, std::int32_t length) {
+  if (length == 0) length = static_cast<std::int32_t>(std::strlen(text));
+  WriteText(text, length);
+}
+
+void OutputManager::WriteSpaces(std::int32_t count) {
+  if (count <= 0) return;
+  if (used_ > 0 && static_cast<std::int64_t>(count) + used_ >= capacity_) HandOver();
+  AppendBlanks(count);
+}
+
+void OutputManager::WriteToken(const Token& token) {
+  if (PendingLineBreak) {
+    if (token.Class == kClassNewline) {
+      PendingLineBreak = false;  // the token's own break serves
+    } else if (token.Kind != kKindSemicolon) {
+      // The break comes after a semicolon, before anything else.
+      Append(lineBreak_.data(), static_cast<std::int32_t>(lineBreak_.size()));
+      PendingLineBreak = false;
+      AtLineStart = true;
+    }
+  }
+  bool wholeSpan = !AtLineStart && token.PreSpaces == Token::kKeepSpacing;
+  const char* bytes = wholeSpan ? token.SpanStart : token.TextStart;
+  std::uint32_t length = wholeSpan ? token.SpanLength : token.TextLength;
+  WriteText(bytes, static_cast<std::int32_t>(length));
+  sourceBytes_ += static_cast<std::int32_t>(token.SpanLength);
+}
+
+void OutputManager::SetLineBreakFromSource(const char* begin, const char* end) {
+  const void* lf = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+  bool crlf = lf && static_cast<const char*>(lf) > begin && static_cast<const char*>(lf)[-1] == '\r';
+  lineBreak_ = crlf ? std::string_view("\r\n") : std::string_view("\n");
+}
+
+void OutputManager::WriteBreakWithoutLineStart() {
+  if (used_ > 0 && static_cast<std::int64_t>(lineBreak_.size()) + used_ >= capacity_) HandOver();
+  Append(lineBreak_.data(), static_cast<std::int32_t>(lineBreak_.size()));
+}
+
+}  // namespace engine
