@@ -104,6 +104,9 @@ struct LoadCase {
   bool registered = true;
 };
 
+// Readable test names in ctest's list.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadFailureTest : public ExpertRig, public ::testing::WithParamInterface<LoadCase> {};
 
 std::string longRoot(const std::string& base) { return base + "/" + std::string(200, 'a') + "/" + std::string(60, 'b'); }
@@ -200,6 +203,8 @@ struct RunCase {
   // The buffer of this file ends up upper-cased; none: nothing changes.
   const char* formatted = nullptr;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class RunFailureTest : public ExpertRig, public ::testing::WithParamInterface<RunCase> {};
 
@@ -303,6 +308,10 @@ struct UndoCase {
   std::optional<std::uint32_t> setting;
   bool undoable;
 };
+
+void PrintTo(const UndoCase& c, std::ostream* os) {
+  *os << "build " << c.build << ", UndoAfterRavarade " << (c.setting ? std::to_string(*c.setting) : "missing");
+}
 
 class UndoTest : public ExpertRig, public ::testing::WithParamInterface<UndoCase> {};
 

@@ -57,6 +57,8 @@ std::string absolutePath(const std::string& path) {
 }
 
 bool readWhole(const std::string& path, std::string& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;

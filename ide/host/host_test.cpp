@@ -193,7 +193,9 @@ TEST_F(HostTest, OpensFilesAsBuffersWithTheirEditorWindows) {
   EXPECT_FALSE(host.buffer(dfm)->readOnly);
 
   EXPECT_FALSE(host.openFile(sandbox.root() + "/missing.pas"));
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open file " + sandbox.root() + "/missing.pas."});
+  EXPECT_FALSE(host.openFile(sandbox.root()));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot open file " + sandbox.root() + "/missing.pas.",
+                                                     "Cannot open file " + sandbox.root() + "."}));
   EXPECT_EQ(boxes.boxes()[0].title, "Delphi 3");
 }
 
