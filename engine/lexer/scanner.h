@@ -19,7 +19,7 @@ namespace engine {
 struct ScanResult {
   char* SpanStart;  // leading white space, then the text
   char* TextStart;
-  char* TextEnd;    // one past the text; the next scan starts here
+  char* TextEnd;  // one past the text; the next scan starts here
   TokenKind Kind;
 };
 
@@ -28,6 +28,7 @@ TokenKind ClassifyWord(const char* text, std::size_t length);
 
 namespace scan_detail {
 
+// clang-format off
 inline constexpr std::array<std::string_view, kKeywordCount + 1> kKeywords = {
     "",            "absolute",  "abstract",     "and",         "array",       "as",
     "asm",         "assembler", "at",           "automated",   "begin",       "case",
@@ -50,6 +51,7 @@ inline constexpr std::array<std::string_view, kKeywordCount + 1> kKeywords = {
     "smallint",    "variant",   "word",         "wordbool",    "dispinterface", "readonly",
     "writeonly",   "safecall",  "near",         "far",         "resourcestring", "export",
     "implements",  "overload",  "reintroduce"};
+// clang-format on
 
 inline constexpr std::size_t kMaxKeywordLength = 14;
 
@@ -116,10 +118,9 @@ constexpr Tables MakeTables() {
   const struct {
     char c;
     TokenKind kind;
-  } singles[] = {{'+', kKindPlus},         {'-', kKindMinus},        {'*', kKindStar},
-                 {'=', kKindEqual},        {'[', kKindLeftBracket},  {']', kKindRightBracket},
-                 {',', kKindComma},        {')', kKindRightParen},   {';', kKindSemicolon},
-                 {'^', kKindCaret},        {'@', kKindAtSign},       {'}', kKindRightBrace}};
+  } singles[] = {{'+', kKindPlus},        {'-', kKindMinus},        {'*', kKindStar},   {'=', kKindEqual},
+                 {'[', kKindLeftBracket}, {']', kKindRightBracket}, {',', kKindComma},  {')', kKindRightParen},
+                 {';', kKindSemicolon},   {'^', kKindCaret},        {'@', kKindAtSign}, {'}', kKindRightBrace}};
   for (const auto& s : singles) {
     t.category[static_cast<unsigned char>(s.c)] = kSingle;
     t.singleKind[static_cast<unsigned char>(s.c)] = s.kind;

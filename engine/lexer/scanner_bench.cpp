@@ -66,7 +66,8 @@ void BM_Scanner(benchmark::State& state) {
 BENCHMARK(BM_Scanner)->Unit(benchmark::kMillisecond);
 
 std::int32_t ProvideSource(char* buffer, std::int32_t capacity) {
-  auto count = static_cast<std::int32_t>(std::min<std::size_t>(Source().size(), static_cast<std::size_t>(capacity - 1)));
+  auto count =
+      static_cast<std::int32_t>(std::min<std::size_t>(Source().size(), static_cast<std::size_t>(capacity - 1)));
   std::memcpy(buffer, Source().data(), static_cast<std::size_t>(count));
   return count;
 }

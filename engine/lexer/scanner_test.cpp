@@ -29,6 +29,7 @@ constexpr TokenKind I = kKindIdentifier;
 
 // Each case is scanned whole. The spans of the tokens, one after another,
 // must give back the input up to its trailing white space.
+// clang-format off
 const std::vector<Case> kCases = {
     {"symbols, longest match first",
      "x:=y<>z<=w>=v..u^@t ",
@@ -111,6 +112,7 @@ const std::vector<Case> kCases = {
     {"empty input", "", {}},
     {"white space only", " \t\r ", {}},
 };
+// clang-format on
 
 TEST(Scanner, DeliversTheTokensOfEachCase) {
   for (const Case& c : kCases) {

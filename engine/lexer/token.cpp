@@ -184,8 +184,8 @@ const char* Token::FirstNonBlank(const char* start, const char* end, std::uint32
 }
 
 GeneratedToken::GeneratedToken(std::string_view text, TokenKind kind, TokenClass cls)
-    : Token(nullptr, nullptr, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(text.size()),
-            kind, cls) {
+    : Token(nullptr, nullptr, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(text.size()), kind,
+            cls) {
   char* storage = inline_;
   if (TextLength > kInlineCapacity) {
     storage = heap_ = new (std::nothrow) char[TextLength];

@@ -92,8 +92,8 @@ class Token : public Node {
   std::uint32_t TextLength;
 
  protected:
-  Token(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength,
-        TokenKind kind, TokenClass cls)
+  Token(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength, TokenKind kind,
+        TokenClass cls)
       : Node(kToken),
         Kind(kind),
         Class(cls == kClassFromKind ? ClassFromKind(kind) : cls),
@@ -111,8 +111,8 @@ class Token : public Node {
 // tokenizer for a collapsed inactive region.
 class ScannedToken final : public Token {
  public:
-  ScannedToken(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength,
-               TokenKind kind, TokenClass cls = kClassFromKind)
+  ScannedToken(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength, TokenKind kind,
+               TokenClass cls = kClassFromKind)
       : Token(spanStart, textStart, spanLength, textLength, kind, cls) {}
 };
 

@@ -168,20 +168,20 @@ inline constexpr TokenKind kKindAtSign = 166;        // @
 // token of the comment class, so parsing passes over them and the output
 // still writes them.
 inline constexpr TokenKind kKindStray = 167;
-inline constexpr TokenKind kKindRightBrace = 168;    // } outside a comment
-inline constexpr TokenKind kKindDollar = 169;        // $ not starting a hex constant
-inline constexpr TokenKind kKindHash = 170;          // # not starting a char constant
-inline constexpr TokenKind kKindLessEqual = 171;     // <=
-inline constexpr TokenKind kKindGreaterEqual = 172;  // >=
-inline constexpr TokenKind kKindAssign = 173;        // :=
-inline constexpr TokenKind kKindRange = 174;         // ..
-inline constexpr TokenKind kKindCharConstant = 175;  // #13, #$0D, $FF
-inline constexpr TokenKind kKindStringLiteral = 176; // 'text'
-inline constexpr TokenKind kKindLineComment = 177;   // // up to and including the line feed
-inline constexpr TokenKind kKindBlockComment = 178;  // { } or (* *), and collapsed inactive regions
-inline constexpr TokenKind kKindNotEqual = 179;      // <>
-inline constexpr TokenKind kKindNewline = 200;       // LF or CR LF
-inline constexpr TokenKind kKindIdentifier = 202;    // identifiers and numbers
+inline constexpr TokenKind kKindRightBrace = 168;     // } outside a comment
+inline constexpr TokenKind kKindDollar = 169;         // $ not starting a hex constant
+inline constexpr TokenKind kKindHash = 170;           // # not starting a char constant
+inline constexpr TokenKind kKindLessEqual = 171;      // <=
+inline constexpr TokenKind kKindGreaterEqual = 172;   // >=
+inline constexpr TokenKind kKindAssign = 173;         // :=
+inline constexpr TokenKind kKindRange = 174;          // ..
+inline constexpr TokenKind kKindCharConstant = 175;   // #13, #$0D, $FF
+inline constexpr TokenKind kKindStringLiteral = 176;  // 'text'
+inline constexpr TokenKind kKindLineComment = 177;    // // up to and including the line feed
+inline constexpr TokenKind kKindBlockComment = 178;   // { } or (* *), and collapsed inactive regions
+inline constexpr TokenKind kKindNotEqual = 179;       // <>
+inline constexpr TokenKind kKindNewline = 200;        // LF or CR LF
+inline constexpr TokenKind kKindIdentifier = 202;     // identifiers and numbers
 
 // Conditional directives of a block comment.
 using Directive = std::uint8_t;

@@ -30,11 +30,11 @@ TEST(TokenOutput, ConvertsKeywordCaseByTheSetting) {
     std::int16_t setting;
     const char* expected;
   } cases[] = {
-      {0, "bEGIN Index MyIndex eND; x"},   // No Change
-      {1, "Begin Index MyIndex End; x"},   // Mixed Case
-      {2, "BEGIN INDEX MyIndex END; x"},   // Upper Case
-      {3, "begin index MyIndex end; x"},   // Lower Case
-      {7, "begin index MyIndex end; x"},   // any other value: lower case
+      {0, "bEGIN Index MyIndex eND; x"},  // No Change
+      {1, "Begin Index MyIndex End; x"},  // Mixed Case
+      {2, "BEGIN INDEX MyIndex END; x"},  // Upper Case
+      {3, "begin index MyIndex end; x"},  // Lower Case
+      {7, "begin index MyIndex end; x"},  // any other value: lower case
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -63,10 +63,8 @@ TEST(TokenOutput, PreSpacesDecideTheBlanksBeforeTheText) {
     const char* expected;
     std::int32_t width;
   } cases[] = {
-      {-1, "a \t b", 4},  // the source's white space
-      {0, "ab", 1},
-      {3, "a   b", 4},
-      {-2, "ab", 1},  // nothing before the text, and no width for it
+      {-1, "a \t b", 4},                                  // the source's white space
+      {0, "ab", 1},      {3, "a   b", 4}, {-2, "ab", 1},  // nothing before the text, and no width for it
       {-300, "ab", 1},
   };
   for (const auto& c : cases) {
@@ -96,13 +94,12 @@ TEST(TokenOutput, ReindentsMultiLineBlockComments) {
     std::string expected;
   } cases[] = {
       {"own line: continuation keeps its offset", "x\n    {a\n       b}\n", "x\n   {a\n      b}\n"},
-      {"after code: second line at the indentation, third keeps its offset",
-       "x {a\n     b\n       c}\n", "x{a\n   b\n     c}\n"},
+      {"after code: second line at the indentation, third keeps its offset", "x {a\n     b\n       c}\n",
+       "x{a\n   b\n     c}\n"},
       {"a line with fewer blanks loses only those", "x\n    {a\n  b\n}\n", "x\n   {a\n   b\n   }\n"},
       {"source line breaks are kept", "x\r\n  (*a\r\n    b*)\r\n", "x\r\n   (*a\r\n     b*)\r\n"},
       {"blank lines stay in the break", "x\n  {a\n\n  b}\n", "x\n   {a\n\n   b}\n"},
-      {"trailing blanks of an unterminated comment are not written", "x\n{a\n  b\n    ",
-       "x\n   {a\n     b\n"},
+      {"trailing blanks of an unterminated comment are not written", "x\n{a\n  b\n    ", "x\n   {a\n     b\n"},
       {"line comments are written whole", "x\n    // a\n", "x\n   // a\n"},
   };
   for (const auto& c : cases) {
@@ -185,7 +182,7 @@ TEST(Token, LineBreakTests) {
   struct {
     bool has, is;
     std::uint32_t lines;
-  } expected[] = {{false, false, 0}, {true, true, 1}, {false, false, 0}, {true, true, 0},
+  } expected[] = {{false, false, 0}, {true, true, 1},  {false, false, 0}, {true, true, 0},
                   {true, true, 1},   {true, false, 1}, {true, true, 1}};
   for (std::size_t i = 0; i < t.size(); ++i) {
     SCOPED_TRACE(std::string(t[i]->Text()));
@@ -208,12 +205,12 @@ TEST(Token, ClassifiesConditionalDirectives) {
     const char* text;
     Directive code;
   } cases[] = {
-      {"{$DEFINE X}", kDirectiveDefine},  {"{$UNDEF X}", kDirectiveUndef},  {"{$IFDEF X}", kDirectiveIfdef},
-      {"{$IFNDEF X}", kDirectiveIfndef},  {"{$ELSE}", kDirectiveElse},      {"{$ENDIF}", kDirectiveEndif},
-      {"{$ifdef x}", kDirectiveIfdef},    {"(*$EndIf*)", kDirectiveEndif},  {"{$DEFINED X}", kDirectiveDefine},
-      {"{$ELSEIF X}", kDirectiveElse},    {"{ $IFDEF X}", kDirectiveNone},  {"{$ IFDEF X}", kDirectiveNone},
-      {"{$I file.inc}", kDirectiveNone},  {"{$IFOPT R+}", kDirectiveNone},  {"{IFDEF X}", kDirectiveNone},
-      {"{$ELS}", kDirectiveNone},         {"{$ELSE", kDirectiveElse},       {"//{$IFDEF X}\n", kDirectiveNone},
+      {"{$DEFINE X}", kDirectiveDefine}, {"{$UNDEF X}", kDirectiveUndef}, {"{$IFDEF X}", kDirectiveIfdef},
+      {"{$IFNDEF X}", kDirectiveIfndef}, {"{$ELSE}", kDirectiveElse},     {"{$ENDIF}", kDirectiveEndif},
+      {"{$ifdef x}", kDirectiveIfdef},   {"(*$EndIf*)", kDirectiveEndif}, {"{$DEFINED X}", kDirectiveDefine},
+      {"{$ELSEIF X}", kDirectiveElse},   {"{ $IFDEF X}", kDirectiveNone}, {"{$ IFDEF X}", kDirectiveNone},
+      {"{$I file.inc}", kDirectiveNone}, {"{$IFOPT R+}", kDirectiveNone}, {"{IFDEF X}", kDirectiveNone},
+      {"{$ELS}", kDirectiveNone},        {"{$ELSE", kDirectiveElse},      {"//{$IFDEF X}\n", kDirectiveNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -28,9 +28,7 @@ void ApplyDefine(const Token& directive) {
 }
 
 // Whether the part after an IFDEF or IFNDEF is active.
-bool Switches(Directive code, bool defined) {
-  return code == kDirectiveIfdef ? defined : !defined;
-}
+bool Switches(Directive code, bool defined) { return code == kDirectiveIfdef ? defined : !defined; }
 
 }  // namespace
 
@@ -137,11 +135,13 @@ void Tokenizer::HandleDirective(Token& directive) {
       CollectConditional(directive);
       break;
     case kDirectiveElse:
-      fail("Parsing Error in <Tokenizer>, $ELSE conditional define encountered without associated $IFDEF or "
-           "$IFNDEF.");
+      fail(
+          "Parsing Error in <Tokenizer>, $ELSE conditional define encountered without associated $IFDEF or "
+          "$IFNDEF.");
     case kDirectiveEndif:
-      fail("Parsing Error in <Tokenizer>, $ENDIF conditional define encounted without associated $IFDEF or "
-           "$IFNDEF.");
+      fail(
+          "Parsing Error in <Tokenizer>, $ENDIF conditional define encounted without associated $IFDEF or "
+          "$IFNDEF.");
     default:
       break;
   }
@@ -215,8 +215,9 @@ void Tokenizer::MashTokens(std::size_t skipStart) {
   Token* first = pending_[skipStart];
   Token* last = pending_.back();
   char* end = last->TextStart + last->TextLength;
-  Token* mashed = new ScannedToken(first->SpanStart, first->TextStart, static_cast<std::uint32_t>(end - first->SpanStart),
-                                   static_cast<std::uint32_t>(end - first->TextStart), kKindBlockComment);
+  Token* mashed =
+      new ScannedToken(first->SpanStart, first->TextStart, static_cast<std::uint32_t>(end - first->SpanStart),
+                       static_cast<std::uint32_t>(end - first->TextStart), kKindBlockComment);
   for (std::size_t i = skipStart; i < pending_.size(); ++i) delete pending_[i];
   pending_.resize(skipStart);
   pending_.push_back(mashed);  // no reallocation: the vector just shrank
