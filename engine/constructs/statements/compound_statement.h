@@ -1,0 +1,24 @@
+#pragma once
+// CompoundStatement: begin ... end. Its indentation follows the IndentGroup
+// of the construct whose statement part it is; as such a part it also places
+// its begin and end on their lines.
+
+#include "engine/tree/statement_sequence.h"
+
+namespace engine {
+
+class CompoundStatement final : public StatementSequence {
+ public:
+  CompoundStatement() : StatementSequence(CON_COMPOUND_STATEMENT) {}
+  void Parse(Token* first, int terminationSet) override;
+  void Manipulate() override;
+
+  // Called through the holding Statement during context's Manipulate, before
+  // anything of context is written; keyword ends the line the part follows.
+  void PlaceBeginAndEnd(Construct& context, Token& keyword);
+  // After context has written all its children: when its group wants end as
+  // the only token on its line, the next token written starts a new line.
+  void BreakAfterEnd(Construct& context);
+};
+
+}  // namespace engine

@@ -1,0 +1,260 @@
+#include "engine/constructs/statements/statement.h"
+
+#include "engine/constructs/statements/compound_statement.h"
+#include "engine/constructs/statements/expression.h"
+#include "engine/entry/engine_parts.h"
+#include "engine/entry/output_manager.h"
+#include "engine/lexer/tokenizer.h"
+#include "engine/tree/layout.h"
+#include "engine/tree/termination_sets.h"
+
+namespace engine {
+
+namespace {
+
+using settings::Group;
+using settings::Option;
+
+// The construct that a statement starting with this keyword is.
+ConstructId StructuredStatementFor(TokenKind kind) {
+  switch (kind) {
+    case kKindGoto: return CON_GOTO_STATEMENT;
+    case kKindBegin: return CON_COMPOUND_STATEMENT;
+    case kKindIf: return CON_IF_STATEMENT;
+    case kKindCase: return CON_CASE_STATEMENT;
+    case kKindRepeat: return CON_REPEAT_STATEMENT;
+    case kKindWhile: return CON_WHILE_STATEMENT;
+    case kKindFor: return CON_FOR_STATEMENT;
+    case kKindWith: return CON_WITH_STATEMENT;
+    case kKindTry: return CON_TRY_STATEMENT;
+    case kKindAsm: return CON_ASM_BLOCK;
+    default: return CON_UNDEFINED;
+  }
+}
+
+bool IsConstruct(const Node* n, std::int16_t id) {
+  return n && !n->IsToken() && static_cast<const Construct*>(n)->Id == id;
+}
+
+// The group whose SingleLineOption places a single statement; the case
+// contexts have none.
+const IndentGroup* SingleStatementGroup(std::int16_t id) {
+  switch (id) {
+    case CON_IF_STATEMENT:
+    case kIfElsePartContext:
+    case CON_WHILE_STATEMENT:
+    case CON_FOR_STATEMENT:
+    case CON_WITH_STATEMENT: return StatementPartGroup(id);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+const IndentGroup* StatementPartGroup(std::int16_t contextId) {
+  const FormatOptions& o = options();
+  switch (contextId) {
+    case CON_IF_STATEMENT: return &o.group(Group::If);
+    case kIfElsePartContext: return &o.group(Group::Else);
+    case CON_CASE_STATEMENT:
+    case CON_CASE: return &o.group(Group::CaseConstants);
+    case kCaseElsePartContext: return &o.group(Group::CaseElse);
+    case CON_WHILE_STATEMENT: return &o.group(Group::While);
+    case CON_FOR_STATEMENT: return &o.group(Group::For);
+    case CON_WITH_STATEMENT: return &o.group(Group::With);
+    default: return nullptr;
+  }
+}
+
+// ---- Statement ----
+
+void Statement::Parse(Token* first, int set) {
+  static constexpr const char* kTitle = "Statement";
+  Tokenizer& tk = tokenizer();
+  Token* t = first;
+  int state = 1;
+  for (;; t = NextToken(kTitle)) {
+    if (IsNewlineOrComment(*t)) {
+      AppendChild(t);
+      continue;
+    }
+    if (state == 3) {
+      if (t->Kind != kKindColon) Reject(t, "Parsing Error in <Statement>, label colon expected but not found.");
+      AppendChild(t);
+      state = 2;
+      continue;
+    }
+    if (state == 4) {
+      if (InTerminationSet(*t, set)) {
+        tk.GiveBack();
+        return;
+      }
+      AppendChild(t);
+      continue;
+    }
+    // States 1 and 2: the statement starts here.
+    if (ConstructId sub = StructuredStatementFor(t->Kind)) {
+      ParseChild(sub, t, sub == CON_ASM_BLOCK ? kNoSet : set);
+      return;
+    }
+    if (InTerminationSet(*t, set)) {
+      tk.GiveBack();
+      return;
+    }
+    // Only the tokens after this one tell a label, an assignment and a plain
+    // statement apart.
+    tk.Mark();
+    for (int n = 1;;) {
+      Token* a = tk.GetToken();
+      if (!a) {
+        tk.Reset();
+        Reject(t, "Parsing Error in <Statement>, unexpected end of input.");
+      }
+      if (IsNewlineOrComment(*a)) continue;
+      if (n == 1 && a->Kind == kKindColon && state == 1) {
+        tk.Reset();
+        AppendChild(t);
+        state = 3;
+        break;
+      }
+      if (a->Kind == kKindAssign) {
+        tk.Reset();
+        ParseChild<AssignmentStatement>(t, set);
+        return;
+      }
+      if (InTerminationSet(*a, set)) {
+        tk.Reset();
+        AppendChild(t);
+        state = 4;
+        break;
+      }
+      ++n;
+    }
+  }
+}
+
+void Statement::Manipulate() {
+  if (IsConstruct(FirstChild, CON_COMPOUND_STATEMENT) || (Parent && Parent->Id == CON_COMPOUND_STATEMENT)) {
+    EmitChildren();
+    return;
+  }
+  const IndentGroup* group = StatementPartGroup(ContextConstructId());
+  std::int16_t raise = group ? (*group)[settings::SingleLine] : 0;
+  OutputManager& out = output();
+  out.IndentLevel = static_cast<std::int16_t>(out.IndentLevel + raise);
+  EmitChild(FirstChild);
+  out.IndentLevel = static_cast<std::int16_t>(out.IndentLevel - raise);
+  for (Node* n = FirstChild->Next; n; n = n->Next) EmitChild(n);
+}
+
+void Statement::PlaceStatementPart(Construct& context, Token& keyword) {
+  if (!FirstChild) return;
+  if (FirstChild->IsToken()) {
+    PlaceSingleStatement(context, *this, keyword);
+    return;
+  }
+  auto& first = *static_cast<Construct*>(FirstChild);
+  if (first.Id == CON_COMPOUND_STATEMENT)
+    static_cast<CompoundStatement&>(first).PlaceBeginAndEnd(context, keyword);
+  else if (first.Id == CON_ASSIGNMENT_STATEMENT)
+    PlaceSingleStatement(context, first, keyword);
+}
+
+void Statement::BreakAfterEnd(Construct& context) {
+  if (IsConstruct(FirstChild, CON_COMPOUND_STATEMENT))
+    static_cast<CompoundStatement*>(FirstChild)->BreakAfterEnd(context);
+}
+
+void Statement::PlaceSingleStatement(Construct& context, Construct& target, Token& keyword) {
+  const IndentGroup* group = SingleStatementGroup(context.Id);
+  if (!group) return;
+  std::int16_t option = (*group)[settings::SingleLineOption];
+  if (option == settings::LeaveAlone) return;
+  if (option == settings::StartNewLine) {
+    AddNewLineIfNecessary(FindConstructPredecessorFrom(&keyword, CON_STATEMENT), &context);
+    return;
+  }
+  // Joined to the keyword's line. The newline and comment tokens between the
+  // keyword and the statement move behind it; a compiler directive among
+  // them would then switch different code, so nothing is joined.
+  Node* statement = FindConstructFrom(keyword.Next, CON_STATEMENT);
+  if (!statement) return;
+  for (Node* n = keyword.Next; n != statement; n = n->Next)
+    if (n->IsToken() && IsCompilerDirective(*static_cast<Token*>(n))) return;
+  for (Node* before = &keyword; before->Next != statement; before = before->Next) {
+    Node* n = before->Next;
+    if (n->IsToken() && static_cast<Token*>(n)->Class == kClassNewline) {
+      before->DeleteNext();
+      break;
+    }
+  }
+  if (target.FirstChild && target.FirstChild->IsToken()) static_cast<Token*>(target.FirstChild)->PreSpaces = 1;
+  for (Node* n = keyword.Next; n != statement; n = n->Next) {
+    auto* t = static_cast<Token*>(n);
+    if (n->IsToken() && IsNewlineOrComment(*t) && !t->SkipOutput) target.AppendChild(new CopiedToken(*t));
+  }
+}
+
+// ---- AssignmentStatement ----
+
+void AssignmentStatement::Parse(Token* first, int set) {
+  static constexpr const char* kTitle = "Assignment Statement";
+  AppendChild(first);
+  Token* t = first;
+  while (t->Kind != kKindAssign) {
+    t = NextToken(kTitle);
+    AppendChild(t);
+  }
+  AssignToken = t;
+  for (;;) {
+    t = NextToken(kTitle);
+    if (!IsNewlineOrComment(*t)) break;
+    AppendChild(t);
+  }
+  RightSideFirst = t;
+  ParseChild<Expression>(t, set);
+}
+
+std::int16_t AssignmentStatement::LeftSideWidth() {
+  std::int32_t width = 0;
+  if (FirstChild && FirstChild->IsToken() && FirstChild != AssignToken) {
+    width = static_cast<std::int32_t>(static_cast<Token*>(FirstChild)->TextLength);
+    for (Node* n = FirstChild->Next; n && n != AssignToken; n = n->Next)
+      if (n->IsToken()) width += static_cast<std::int32_t>(static_cast<Token*>(n)->SpanLength);
+  }
+  LeftWidth = static_cast<std::int16_t>(width > INT16_MAX ? INT16_MAX : width);
+  return LeftWidth;
+}
+
+void AssignmentStatement::SetOperatorPadding(std::int16_t column) {
+  if (AssignToken) AssignToken->PreSpaces = LineUpPadding(column, LeftWidth);
+}
+
+void AssignmentStatement::Manipulate() {
+  RebaseContinuationLines(FirstToken());
+  const FormatOptions& o = options();
+  if (o.flag(Option::AssignmentModifySpacing)) {
+    std::int16_t before = o.value(Option::AssignmentSpacesBefore);
+    if (before >= 0 && AssignToken) {
+      std::int16_t current = AssignToken->PreSpaces;
+      AssignToken->PreSpaces = current == Token::kKeepSpacing ? before : static_cast<std::int16_t>(before + current);
+    }
+    std::int16_t after = o.value(Option::AssignmentSpacesAfter);
+    if (after >= 0 && RightSideFirst) RightSideFirst->PreSpaces = after;
+  }
+  EmitChildren();
+}
+
+// ---- GotoStatement ----
+
+void GotoStatement::Parse(Token* first, int) {
+  AppendChild(first);
+  for (;;) {
+    // The message names another construct; it is the text users know.
+    Token* t = NextToken("String Type");
+    AppendChild(t);
+    if (!IsNewlineOrComment(*t)) return;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// Statement: decides from its first tokens what kind of statement starts
+// there (a structured statement, an assignment, a goto, or a plain run of
+// tokens such as a call) and carries a label standing in front of it. Also
+// the assignment and goto statements.
+
+#include <cstdint>
+
+#include "engine/options/format_options.h"
+#include "engine/tree/construct.h"
+
+namespace engine {
+
+// The IndentGroup that lays out a statement part in the given context (the
+// then or else part of an if, a case label or case else, a while, for or
+// with); null for every other context.
+const IndentGroup* StatementPartGroup(std::int16_t contextId);
+
+class Statement final : public Construct {
+ public:
+  Statement() : Construct(CON_STATEMENT) {}
+  void Parse(Token* first, int terminationSet) override;
+  void Manipulate() override;
+
+  // Places this statement, the statement part of context, relative to the
+  // keyword that introduces it (then, else, do, a case label's colon). Runs
+  // during context's Manipulate, before its children are written.
+  void PlaceStatementPart(Construct& context, Token& keyword);
+  // Forwards to the compound statement that this statement holds, if any.
+  void BreakAfterEnd(Construct& context);
+
+ private:
+  void PlaceSingleStatement(Construct& context, Construct& target, Token& keyword);
+};
+
+class AssignmentStatement final : public Construct {
+ public:
+  AssignmentStatement() : Construct(CON_ASSIGNMENT_STATEMENT) {}
+  void Parse(Token* first, int terminationSet) override;
+  void Manipulate() override;
+
+  // The width of the left side as written: the first token's text and the
+  // spans of the tokens up to ":="; stored for SetOperatorPadding.
+  std::int16_t LeftSideWidth();
+  // Pads ":=" so that it stands at column.
+  void SetOperatorPadding(std::int16_t column);
+
+  std::int16_t LeftWidth = 0;
+  Token* AssignToken = nullptr;
+  Token* RightSideFirst = nullptr;
+};
+
+class GotoStatement final : public Construct {
+ public:
+  GotoStatement() : Construct(CON_GOTO_STATEMENT) {}
+  void Parse(Token* first, int terminationSet) override;
+};
+
+}  // namespace engine

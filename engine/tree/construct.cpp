@@ -1,0 +1,193 @@
+#include "engine/tree/construct.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/entry/engine_error.h"
+#include "engine/entry/engine_parts.h"
+#include "engine/lexer/tokenizer.h"
+#include "engine/tree/construct_factory.h"
+
+namespace engine {
+
+namespace {
+std::int16_t gContextId = 0;
+int gNestingDepth = 0;
+
+}  // namespace
+
+std::int16_t ContextConstructId() { return gContextId; }
+void SetContextConstructId(std::int16_t id) { gContextId = id; }
+
+void ResetConstructState() {
+  gContextId = 0;
+  gNestingDepth = 0;
+}
+
+bool IsCompilerDirective(const Token& t) {
+  if (t.Kind != kKindBlockComment) return false;
+  std::string_view text = t.Text();
+  return text.starts_with("{$") || text.starts_with("(*$");
+}
+
+Construct::Construct(ConstructId id) : Node(kConstruct), Id(id) {}
+
+// Children are destroyed one after the other rather than through a chain of
+// destructors, so a long child list costs no stack.
+Construct::~Construct() {
+  Node* child = FirstChild;
+  while (child) {
+    Node* next = child->Next;
+    delete child;
+    child = next;
+  }
+}
+
+void Construct::Parse(Token*, int) {}
+
+void Construct::AppendChild(Node* node) {
+  node->Next = nullptr;
+  // Layout may have inserted nodes after the last child.
+  while (LastChild && LastChild->Next) LastChild = LastChild->Next;
+  if (LastChild)
+    LastChild->Next = node;
+  else
+    FirstChild = node;
+  LastChild = node;
+}
+
+void Construct::CommitPending() {
+  if (PendingChild) AppendChild(PendingChild.release());
+}
+
+Construct& Construct::ParsePending(std::unique_ptr<Construct> child, Token* first, int terminationSet) {
+  PendingChild = std::move(child);
+  Construct& pending = *PendingChild;
+  if (gNestingDepth >= kMaxNestingDepth) {
+    const char* title = ConstructTitle(pending.Id);
+    pending.AppendChild(first);
+    fail(std::string("Parsing Error in <") + (title ? title : ConstructName(pending.Id)) +
+         ">, constructs nested too deeply.");
+  }
+  ++gNestingDepth;
+  try {
+    pending.Parse(first, terminationSet);
+  } catch (...) {
+    --gNestingDepth;
+    throw;
+  }
+  --gNestingDepth;
+  CommitPending();
+  return pending;
+}
+
+Construct& Construct::ParseChild(ConstructId id, Token* first, int terminationSet) {
+  std::unique_ptr<Token> held(first);
+  std::unique_ptr<Construct> child = CreateConstruct(id);
+  return ParsePending(std::move(child), held.release(), terminationSet);
+}
+
+Token* Construct::NextToken(const char* title) {
+  Token* t = tokenizer().GetToken();
+  if (!t) fail(std::string("Parsing Error in <") + title + ">, unexpected end of input.");
+  return t;
+}
+
+void Construct::Reject(Token* token, const std::string& text) {
+  if (token) AppendChild(token);
+  fail(text);
+}
+
+void Construct::ManipulateInContext(Construct* parent) {
+  Parent = parent;
+  if (!FirstChild) return;
+  if (Id == CON_STATEMENT || Id == CON_COMPOUND_STATEMENT) {
+    Manipulate();
+    return;
+  }
+  std::int16_t saved = gContextId;
+  gContextId = Id;
+  Manipulate();
+  gContextId = saved;
+}
+
+void Construct::EmitChild(Node* child) {
+  if (child->IsToken())
+    static_cast<Token*>(child)->Output();
+  else
+    static_cast<Construct*>(child)->ManipulateInContext(this);
+}
+
+void Construct::EmitChildren() {
+  for (Node* child = FirstChild; child; child = child->Next) EmitChild(child);
+}
+
+void Construct::Manipulate() { EmitChildren(); }
+
+Token* Construct::FirstToken() const {
+  const Node* n = FirstChild;
+  while (n && !n->IsToken()) n = static_cast<const Construct*>(n)->FirstChild;
+  return const_cast<Token*>(static_cast<const Token*>(n));
+}
+
+Token* Construct::FindToken(TokenKind kind) const { return FindTokenFrom(FirstChild, kind); }
+
+Node* Construct::FindTokenPredecessor(TokenKind kind) const { return FindTokenPredecessorFrom(FirstChild, kind); }
+
+Construct* Construct::FindConstruct(std::int16_t id) const { return FindConstructFrom(FirstChild, id); }
+
+Token* Construct::FindTokenFrom(Node* node, TokenKind kind) {
+  for (; node; node = node->Next)
+    if (node->IsToken() && static_cast<Token*>(node)->Kind == kind) return static_cast<Token*>(node);
+  return nullptr;
+}
+
+Node* Construct::FindTokenPredecessorFrom(Node* node, TokenKind kind) {
+  for (Node* before = nullptr; node; before = node, node = node->Next)
+    if (node->IsToken() && static_cast<Token*>(node)->Kind == kind) return before;
+  return nullptr;
+}
+
+Token* Construct::FindTokenBefore(Node* node, TokenKind kind, std::int16_t id) {
+  for (; node; node = node->Next) {
+    if (node->IsToken()) {
+      if (static_cast<Token*>(node)->Kind == kind) return static_cast<Token*>(node);
+    } else if (static_cast<Construct*>(node)->Id == id) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+Construct* Construct::FindConstructFrom(Node* node, std::int16_t id) {
+  for (; node; node = node->Next)
+    if (!node->IsToken() && static_cast<Construct*>(node)->Id == id) return static_cast<Construct*>(node);
+  return nullptr;
+}
+
+Node* Construct::FindConstructPredecessorFrom(Node* node, std::int16_t id) {
+  for (Node* before = nullptr; node; before = node, node = node->Next)
+    if (!node->IsToken() && static_cast<Construct*>(node)->Id == id) return before;
+  return nullptr;
+}
+
+// The dump goes to standard output only: after a failure nothing of the tree
+// may reach the formatted text.
+void Construct::DumpTree() const {
+  std::printf("\n[%s]=> ", ConstructName(Id));
+  for (const Node* child = FirstChild; child; child = child->Next) {
+    if (!child->IsToken()) {
+      std::printf("<%s>", ConstructName(static_cast<const Construct*>(child)->Id));
+      continue;
+    }
+    const Token& t = *static_cast<const Token*>(child);
+    if (t.Class == kClassNewline)
+      std::printf("TK_NEWLINE");
+    else
+      std::printf("%.*s", static_cast<int>(t.SpanLength), t.SpanStart);
+  }
+  for (const Node* child = FirstChild; child; child = child->Next)
+    if (!child->IsToken()) static_cast<const Construct*>(child)->DumpTree();
+}
+
+}  // namespace engine

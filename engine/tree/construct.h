@@ -1,0 +1,122 @@
+#pragma once
+// The construct tree: every grammar construct is a Construct whose children
+// are tokens and sub-constructs in source order, newline and comment tokens
+// included. Parse builds a construct from the token stream; Manipulate lays
+// it out by changing its tokens and then writes them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/lexer/token.h"
+#include "engine/tree/construct_ids.h"
+
+namespace engine {
+
+// The id of the construct being formatted, except that a Statement or a
+// CompoundStatement leaves it alone: inside them it names the nearest
+// enclosing construct of another kind. The if and case statements set it to
+// the else-part ids around their else parts.
+std::int16_t ContextConstructId();
+void SetContextConstructId(std::int16_t id);
+
+// Sub-constructs nest at most this deep; deeper source ends in a parse error
+// before the stack could run out.
+inline constexpr int kMaxNestingDepth = 400;
+
+// Starts a fresh walk: context id 0, no nesting. Called once per engine call.
+void ResetConstructState();
+
+class Construct : public Node {
+ public:
+  explicit Construct(ConstructId id);
+  ~Construct() override;
+
+  // Formats the construct and writes its tokens; by default the walk that
+  // emits every child in order.
+  void Manipulate() override;
+  // Builds the construct from first (already read) up to its own closing
+  // token or a token of the termination set, which it gives back.
+  virtual void Parse(Token* first, int terminationSet);
+
+  void AppendChild(Node* node);
+  // Appends the sub-construct whose Parse has just finished.
+  void CommitPending();
+
+  // Manipulates this construct as a child of parent (null at the top level)
+  // under the context rule; a construct without children is left alone.
+  void ManipulateInContext(Construct* parent);
+  // Emits one child: a construct in context with this one as its parent, a
+  // token by its Output.
+  void EmitChild(Node* child);
+  // The default walk.
+  void EmitChildren();
+
+  // Searches; all answer null when nothing is found. A node chain is a node
+  // and the siblings after it.
+  Token* FirstToken() const;
+  Token* FindToken(TokenKind kind) const;
+  Node* FindTokenPredecessor(TokenKind kind) const;
+  Construct* FindConstruct(std::int16_t id) const;
+  static Token* FindTokenFrom(Node* node, TokenKind kind);
+  static Node* FindTokenPredecessorFrom(Node* node, TokenKind kind);
+  // Like FindTokenFrom, but a construct with the given id ends the search.
+  static Token* FindTokenBefore(Node* node, TokenKind kind, std::int16_t id);
+  static Construct* FindConstructFrom(Node* node, std::int16_t id);
+  static Node* FindConstructPredecessorFrom(Node* node, std::int16_t id);
+
+  // Layout helpers over the children (layout.cpp).
+  //
+  // Sets the pre-spaces of the first token of every continuation line below
+  // this construct (depth first, up to stop among the direct children) to its
+  // source indentation minus that of base.
+  void RebaseContinuationLines(const Token* base, const Node* stop = nullptr, bool atLineStart = false);
+  void RebaseFrom(std::int32_t base, bool atLineStart, const Node* stop = nullptr);
+  // Width of the text after the last line break among the direct children.
+  std::int16_t LastLineWidth() const;
+
+  // Prints the tree below this construct to standard output, for debugging.
+  void DumpTree() const;
+
+  Node* FirstChild = nullptr;
+  Node* LastChild = nullptr;
+  std::unique_ptr<Construct> PendingChild;  // a sub-construct whose Parse is running
+  std::int16_t Id;
+  Construct* Parent = nullptr;  // set when manipulated
+
+ protected:
+  // Creates a sub-construct, parses it from first with the set and appends
+  // it. While it parses it is owned through the pending slot, so a failure
+  // destroys it with this construct.
+  template <class T>
+  T& ParseChild(Token* first, int terminationSet) {
+    std::unique_ptr<Token> held(first);  // freed should the child not come about
+    std::unique_ptr<Construct> child = std::make_unique<T>();
+    return static_cast<T&>(ParsePending(std::move(child), held.release(), terminationSet));
+  }
+  // The same for a construct of any class, made by the construct factory.
+  Construct& ParseChild(ConstructId id, Token* first, int terminationSet);
+
+  // The next token; at the end of the input fails with the construct's
+  // "unexpected end of input" message.
+  Token* NextToken(const char* title);
+  // Appends the token that cannot be parsed, so it is destroyed with the
+  // tree, and fails with text.
+  [[noreturn]] void Reject(Token* token, const std::string& text);
+
+ private:
+  Construct& ParsePending(std::unique_ptr<Construct> child, Token* first, int terminationSet);
+};
+
+// Newline and comment tokens stand wherever the source has them and never
+// change a Parse routine's state.
+inline bool IsNewlineOrComment(const Token& t) {
+  return t.Class == kClassNewline || t.Class == kClassComment;
+}
+
+// A compiler directive "{$...}" or "(*$...*)", or a collapsed inactive
+// region (which begins with the directive that switched it off). Such a
+// comment is never moved across code.
+bool IsCompilerDirective(const Token& t);
+
+}  // namespace engine

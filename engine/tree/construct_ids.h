@@ -1,0 +1,101 @@
+#pragma once
+// Construct ids: every construct class carries one, the construct walk keeps
+// the id of the construct being formatted as the context, and error messages
+// name a construct by its title.
+
+#include <cstdint>
+
+namespace engine {
+
+enum ConstructId : std::int16_t {
+  CON_UNDEFINED = 0,
+  CON_PROCEDURE_DECLARATION = 1,
+  CON_FUNCTION_DECLARATION = 2,
+  CON_PROCEDURE_HEADING = 3,
+  CON_ACTUAL_PARAMETER_LIST = 4,
+  CON_ACTUAL_PARAMETER = 5,
+  CON_FORMAL_PARAMETER_LIST = 6,
+  CON_FORMAL_PARAMETER_TYPE_SECTION = 7,
+  CON_FUNCTION_HEADING = 11,
+  CON_ASM_BLOCK = 12,
+  CON_BLOCK = 13,
+  CON_EXTERNAL_DIRECTIVE = 14,
+  CON_SUBROUTINE_BLOCK = 15,
+  CON_COMPOUND_STATEMENT = 16,
+  CON_CONSTANT_DECLARATION = 17,
+  CON_LABEL_DECLARATION = 18,
+  CON_TYPE_DECLARATION = 19,
+  CON_VARIABLE_DECLARATION = 20,
+  CON_EXPRESSION = 21,
+  CON_TYPE = 22,
+  CON_ORDINAL_TYPE = 23,
+  CON_STRING_TYPE = 24,
+  CON_STRUCTURED_TYPE = 25,
+  CON_ARRAY_TYPE = 26,
+  CON_CLASS_TYPE = 27,
+  CON_COMPONENT_LIST = 28,
+  CON_FIELD_DEFINITION = 29,
+  CON_METHOD_DEFINITION = 30,
+  CON_PROPERTY_DEFINITION = 31,
+  CON_PROPERTY_INTERFACE = 32,
+  CON_PROPERTY_PARAMETER_LIST = 33,
+  CON_PROPERTY_SPECIFIERS = 34,
+  CON_CLASS_REFERENCE_TYPE = 35,
+  CON_RECORD_TYPE = 36,
+  CON_FIELD_LIST = 37,
+  CON_VARIANT_PART = 38,
+  CON_VARIANT = 39,
+  CON_POINTER_TYPE = 40,
+  CON_FILE_TYPE = 41,
+  CON_IDENTIFIER_LIST = 42,
+  CON_SET_TYPE = 43,
+  CON_PROCEDURAL_TYPE = 44,
+  CON_STATEMENT = 45,
+  CON_ASSIGNMENT_STATEMENT = 46,
+  CON_GOTO_STATEMENT = 47,
+  CON_IF_STATEMENT = 48,
+  CON_CASE_STATEMENT = 49,
+  CON_CASE = 50,
+  CON_REPEAT_STATEMENT = 51,
+  CON_WHILE_STATEMENT = 52,
+  CON_FOR_STATEMENT = 53,
+  CON_WITH_STATEMENT = 54,
+  CON_ABSOLUTE_CLAUSE = 55,
+  CON_PROCEDURE_PROTOTYPE = 56,
+  CON_FUNCTION_PROTOTYPE = 57,
+  CON_USES_CLAUSE = 58,
+  CON_INITIALIZATION_BLOCK = 59,
+  CON_FINALIZATION_BLOCK = 60,
+  CON_INTERFACE_TYPE = 61,
+  CON_INTERFACE_METHOD_DEFINITION = 62,
+  CON_DISPATCH_INTERFACE_TYPE = 63,
+  CON_INTERFACE_IDENTIFICATION = 64,
+  CON_DISPATCH_INTERFACE_METHOD = 65,
+  CON_DISPATCH_INTERFACE_PROPERTY = 66,
+  CON_TRY_STATEMENT = 67,
+  CON_EXCEPTION_BLOCK = 68,
+  CON_EXCEPTION_HANDLER = 69,
+  CON_VARIABLE_IDENTIFIER = 70,
+  CON_ASM_LINE = 71,
+  CON_CONSTANT_DECLARATION_ASSIGNMENT = 72,
+  CON_VARIABLE_DECLARATION_ID_LIST_WITH_TYPE = 73,
+  CON_FIELD_LIST_ID_LIST_WITH_TYPE = 74,
+  CON_EXPORTS_DECLARATION = 75,
+  CON_EXPORTS_ENTRY = 76,
+};
+
+inline constexpr int kLastConstructId = 76;
+
+// Context ids borne by the if and case statements while they lay out their
+// else parts; no class has them.
+inline constexpr std::int16_t kIfElsePartContext = 99;
+inline constexpr std::int16_t kCaseElsePartContext = 100;
+
+// "CON_IF_STATEMENT" and so on; "bad construct id" outside the table.
+const char* ConstructName(int id);
+
+// The words of the construct as messages name it ("If Statement"); null for
+// the ids that have no class.
+const char* ConstructTitle(int id);
+
+}  // namespace engine

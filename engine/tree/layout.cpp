@@ -1,0 +1,169 @@
+#include "engine/tree/layout.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/entry/engine_error.h"
+
+namespace engine {
+
+namespace {
+
+void InsertAfter(Node* node, Node* inserted) {
+  inserted->Next = node->Next;
+  node->Next = inserted;
+}
+
+std::int16_t Clamp16(std::int32_t v) {
+  return static_cast<std::int16_t>(
+      std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+}
+
+// The last written token among parent's children before stop.
+const Token* LastWrittenTokenBefore(const Construct& parent, const Node* stop) {
+  const Token* last = nullptr;
+  for (const Node* n = parent.FirstChild; n && n != stop; n = n->Next)
+    if (const Token* t = LastWrittenToken(n)) last = t;
+  return last;
+}
+
+void Rebase(Construct& c, std::int32_t base, bool& atLineStart, const Node* stop) {
+  for (Node* n = c.FirstChild; n && n != stop; n = n->Next) {
+    if (!n->IsToken()) {
+      Rebase(*static_cast<Construct*>(n), base, atLineStart, nullptr);
+      continue;
+    }
+    Token& t = *static_cast<Token*>(n);
+    if (t.SkipOutput) continue;
+    if (t.IsLineBreak()) {
+      atLineStart = true;
+    } else if (atLineStart) {
+      t.PreSpaces = Clamp16(LeadingBlanks(t) - base);
+      atLineStart = false;
+    }
+  }
+}
+
+}  // namespace
+
+const Token* LastWrittenToken(const Node* node) {
+  if (node->IsToken()) {
+    const Token* t = static_cast<const Token*>(node);
+    return t->SkipOutput ? nullptr : t;
+  }
+  const Token* last = nullptr;
+  for (const Node* n = static_cast<const Construct*>(node)->FirstChild; n; n = n->Next)
+    if (const Token* t = LastWrittenToken(n)) last = t;
+  return last;
+}
+
+const Token* FirstWrittenToken(const Node* node) {
+  if (node->IsToken()) {
+    const Token* t = static_cast<const Token*>(node);
+    return t->SkipOutput ? nullptr : t;
+  }
+  for (const Node* n = static_cast<const Construct*>(node)->FirstChild; n; n = n->Next)
+    if (const Token* t = FirstWrittenToken(n)) return t;
+  return nullptr;
+}
+
+std::int32_t LeadingBlanks(const Token& t) {
+  const char* end = t.SpanStart + t.SpanLength;
+  const char* p = Token::FirstNonBlank(t.SpanStart, end, Token::kBlankLimit);
+  return static_cast<std::int32_t>((p ? p : end) - t.SpanStart);
+}
+
+std::int16_t LineUpPadding(std::int32_t column, std::int32_t width) {
+  return Clamp16(std::max<std::int32_t>(0, column - width));
+}
+
+void AddNewLineIfNecessary(Node* node, const Construct* parent) {
+  if (!node) fail("Add New Line If Necessary - received null object");
+  const Token* last = LastWrittenToken(node);
+  if (!last && parent) last = LastWrittenTokenBefore(*parent, node);
+  if (last && last->IsLineBreak()) return;
+  InsertAfter(node, GeneratedToken::NewLineBreak());
+}
+
+void AddNewLineAfterThisIfNecessary(Node* node) {
+  if (!node) fail("Add New Line After This If Necessary - received null object");
+  if (!node->Next) return;
+  const Token* next = nullptr;
+  for (const Node* n = node->Next; n && !next; n = n->Next) next = FirstWrittenToken(n);
+  if (next && next->IsLineBreak()) return;
+  InsertAfter(node, GeneratedToken::NewLineBreak());
+}
+
+void Construct::RebaseContinuationLines(const Token* base, const Node* stop, bool atLineStart) {
+  RebaseFrom(base ? LeadingBlanks(*base) : 0, atLineStart, stop);
+}
+
+void Construct::RebaseFrom(std::int32_t base, bool atLineStart, const Node* stop) {
+  Rebase(*this, base, atLineStart, stop);
+}
+
+std::int16_t Construct::LastLineWidth() const {
+  std::int32_t width = 0;
+  const Node* n = FirstChild;
+  if (n && n->IsToken()) {
+    const Token& first = *static_cast<const Token*>(n);
+    width = first.IsLineBreak() ? 0 : static_cast<std::int32_t>(first.TextLength);
+    n = n->Next;
+  }
+  for (; n; n = n->Next) {
+    if (!n->IsToken()) continue;
+    const Token& t = *static_cast<const Token*>(n);
+    if (t.SkipOutput) continue;
+    if (t.IsLineBreak())
+      width = 0;
+    else
+      width += t.WrittenWidth();
+  }
+  return Clamp16(width);
+}
+
+void LineUpGroup(Node* first, int count, std::int16_t maxColumn, const LineUpRule& rule) {
+  std::int32_t widest = 0;
+  int seen = 0;
+  for (Node* n = first; n && seen < count; n = n->Next) {
+    if (n->IsToken()) continue;
+    widest = std::max<std::int32_t>(widest, rule.Measure(*static_cast<Construct*>(n)));
+    ++seen;
+  }
+  std::int16_t column = Clamp16(std::min<std::int32_t>(widest, maxColumn));
+  seen = 0;
+  for (Node* n = first; n && seen < count; n = n->Next) {
+    if (n->IsToken()) continue;
+    rule.Pad(*static_cast<Construct*>(n), column);
+    ++seen;
+  }
+}
+
+void LineUpMembers(Construct& sequence, const LineUpRule& rule) {
+  Node* groupFirst = nullptr;
+  int members = 0;
+  bool lastWasSemicolon = false;
+  auto close = [&] {
+    if (groupFirst && members >= rule.MinCount) LineUpGroup(groupFirst, members, rule.MaxSpaces, rule);
+    groupFirst = nullptr;
+    members = 0;
+  };
+  for (Node* n = sequence.FirstChild; n; n = n->Next) {
+    if (!n->IsToken()) {
+      if (rule.IsMember(*static_cast<Construct*>(n))) {
+        if (!groupFirst) groupFirst = n;
+        ++members;
+      } else {
+        close();
+      }
+      continue;
+    }
+    const Token& t = *static_cast<const Token*>(n);
+    if (rule.CommentsStop && t.Class == kClassComment) close();
+    if (rule.BlanksStop && t.Class == kClassNewline && !lastWasSemicolon) close();
+    lastWasSemicolon = t.Kind == kKindSemicolon;
+  }
+  close();
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Shared layout operations: the constructs format by editing the tree before
+// it is written (inserted line breaks, pre-spaces of tokens, lined-up
+// operators of neighbouring members).
+
+#include <cstdint>
+
+#include "engine/tree/construct.h"
+
+namespace engine {
+
+// Inserts a generated line break right after node, unless the text up to
+// and including node already ends a line: the last token written there is a
+// line break (a newline, a line comment, a comment spanning lines). That
+// token is searched inside node when it is a construct, so a statement that
+// ends in its own newline or comment gets no second break. When node writes
+// nothing (an empty construct, a token moved elsewhere) and its parent is
+// given, the search goes on backwards among the parent's children before it.
+// Fails on a null node.
+void AddNewLineIfNecessary(Node* node, const Construct* parent = nullptr);
+
+// Inserts a generated line break right after node unless the first token
+// written after it in the same child list is a line break. Nothing is
+// inserted after the last node of a list: what follows belongs to another
+// construct, and a break there would be added again at every run. Fails on a
+// null node.
+void AddNewLineAfterThisIfNecessary(Node* node);
+
+// The last token written at or below node; null when it writes nothing.
+const Token* LastWrittenToken(const Node* node);
+// The first token written at or below node; null when it writes nothing.
+const Token* FirstWrittenToken(const Node* node);
+
+// Leading blanks of a token's span (its source indentation when it began a
+// line), counted up to the blank limit.
+std::int32_t LeadingBlanks(const Token& t);
+
+// Padding of a line-up member: the column minus its own width; a member wider
+// than the column gets none.
+std::int16_t LineUpPadding(std::int32_t column, std::int32_t width);
+
+// The line-up scheme, shared by the assignment line-up and the declaration
+// line-ups, which bring their own members, measure and options.
+struct LineUpRule {
+  bool (*IsMember)(const Construct& child);
+  // Measures the member, stores the width in it and returns it.
+  std::int16_t (*Measure)(Construct& member);
+  // Pads the member's aligned token up to column.
+  void (*Pad)(Construct& member, std::int16_t column);
+  std::int16_t MinCount;
+  std::int16_t MaxSpaces;
+  bool CommentsStop;
+  bool BlanksStop;
+};
+
+// Finds the groups of consecutive members among the sequence's direct
+// children and lines up every group of at least MinCount members.
+void LineUpMembers(Construct& sequence, const LineUpRule& rule);
+// Lines up count member constructs from first on (tokens between them are
+// passed over) at the widest width, capped at maxColumn.
+void LineUpGroup(Node* first, int count, std::int16_t maxColumn, const LineUpRule& rule);
+
+}  // namespace engine
