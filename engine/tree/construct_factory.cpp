@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include "engine/constructs/statements/compound_statement.h"
-#include "engine/constructs/statements/expression.h"
-#include "engine/constructs/statements/statement.h"
 #include "engine/entry/engine_error.h"
 
 namespace engine {
@@ -24,15 +21,9 @@ class UnbuiltConstruct final : public Construct {
 }  // namespace
 
 std::unique_ptr<Construct> CreateConstruct(ConstructId id) {
-  switch (id) {
-    case CON_STATEMENT: return std::make_unique<Statement>();
-    case CON_ASSIGNMENT_STATEMENT: return std::make_unique<AssignmentStatement>();
-    case CON_GOTO_STATEMENT: return std::make_unique<GotoStatement>();
-    case CON_EXPRESSION: return std::make_unique<Expression>();
-    case CON_VARIABLE_IDENTIFIER: return std::make_unique<VariableIdentifier>();
-    case CON_COMPOUND_STATEMENT: return std::make_unique<CompoundStatement>();
-    default: break;
-  }
+  if (auto c = CreateStatementConstruct(id)) return c;
+  if (auto c = CreateDeclarationConstruct(id)) return c;
+  if (auto c = CreateTypeConstruct(id)) return c;
   if (!ConstructTitle(id)) fail("System Error. No construct class for " + std::string(ConstructName(id)) + ".");
   return std::make_unique<UnbuiltConstruct>(id);
 }

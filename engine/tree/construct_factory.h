@@ -1,7 +1,8 @@
 #pragma once
-// The one place where construct objects are made by id. A class that is not
-// built yet is made as a stand-in whose Parse fails with a parse error that
-// names the construct, so its source is never passed through unformatted.
+// The one place where construct objects are made by id. Each family of
+// constructs makes its own classes; a class that is not built yet is made as
+// a stand-in whose Parse fails with a parse error that names the construct,
+// so its source is never passed through unformatted.
 
 #include <memory>
 
@@ -10,5 +11,10 @@
 namespace engine {
 
 std::unique_ptr<Construct> CreateConstruct(ConstructId id);
+
+// The families' own factories: null for an id that is not theirs.
+std::unique_ptr<Construct> CreateStatementConstruct(ConstructId id);
+std::unique_ptr<Construct> CreateDeclarationConstruct(ConstructId id);
+std::unique_ptr<Construct> CreateTypeConstruct(ConstructId id);
 
 }  // namespace engine

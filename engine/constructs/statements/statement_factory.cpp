@@ -1,0 +1,20 @@
+#include "engine/constructs/statements/compound_statement.h"
+#include "engine/constructs/statements/expression.h"
+#include "engine/constructs/statements/statement.h"
+#include "engine/tree/construct_factory.h"
+
+namespace engine {
+
+std::unique_ptr<Construct> CreateStatementConstruct(ConstructId id) {
+  switch (id) {
+    case CON_STATEMENT: return std::make_unique<Statement>();
+    case CON_ASSIGNMENT_STATEMENT: return std::make_unique<AssignmentStatement>();
+    case CON_GOTO_STATEMENT: return std::make_unique<GotoStatement>();
+    case CON_EXPRESSION: return std::make_unique<Expression>();
+    case CON_VARIABLE_IDENTIFIER: return std::make_unique<VariableIdentifier>();
+    case CON_COMPOUND_STATEMENT: return std::make_unique<CompoundStatement>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace engine
