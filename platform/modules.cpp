@@ -1,6 +1,7 @@
 #include "platform/modules.h"
 
-#include <dirent.h>
+#include "platform/library_file.h"
+
 #include <dlfcn.h>
 #include <link.h>
 #include <strings.h>
@@ -61,26 +62,9 @@ Handle findLoaded(std::string_view moduleName) {
 }
 
 Handle load(std::string_view path) {
-  std::string p(path);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
-  }
-  if (p.empty() || p[0] != '/') return nullptr;
-  auto slash = p.find_last_of('/');
-  std::string dir = slash == 0 ? "/" : p.substr(0, slash);
-  std::string wanted = fileNameFor(p.substr(slash + 1));
-  std::string file;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (equalNoCase(e->d_name, wanted)) {
-        file = e->d_name;
-        if (file == wanted) break;
-      }
-    }
-    closedir(d);
-  }
+  std::string file = libraryFile(path);
   if (file.empty()) return nullptr;
-  return dlopen((dir == "/" ? "/" + file : dir + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void release(Handle module) {
