@@ -84,3 +84,61 @@ TEST_F(EntryTest, AHostCountBeyondTheBufferIsKeptInside) {
 }
 
 }  // namespace
+
+namespace {
+
+class EntryRunTest : public ::testing::Test {
+ protected:
+  testing_support::Sandbox sandbox;
+  BoxRecorder boxes;
+  EngineHarness engine;
+};
+
+TEST_F(EntryRunTest, AParseErrorShowsItsLineAndLeavesTheSourceDump) {
+  std::string source = "program P;\nbegin\n  x := 1;\n  goto L1\n  z := 3;\nend.\n";
+  auto run = engine.format(source);
+  EXPECT_EQ(run.result, 1);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text.rfind("LINE:5, ", 0), 0u) << boxes.boxes()[0].text;
+  EXPECT_EQ(boxes.boxes()[0].title, "Ravarade.dll ERROR");
+  EXPECT_EQ(boxes.boxes()[0].style, static_cast<unsigned>(platform::MB_TASKMODAL));
+
+  std::string dump = testing_support::readFile(sandbox.tempDir() + "source.txt");
+  std::string separator(50, '-');
+  separator += '\n';
+  std::string block = separator + separator + "Reading Position\n" + separator + separator;
+  auto at = dump.find(block);
+  ASSERT_NE(at, std::string::npos) << dump;
+  EXPECT_EQ(dump.substr(0, at), source);
+  std::string rest = dump.substr(at + block.size());
+  EXPECT_FALSE(rest.empty());
+  EXPECT_EQ(source.substr(source.size() - rest.size()), rest);
+}
+
+TEST_F(EntryRunTest, OutputHandedOverBeforeAFailureDoesNotMakeItASuccess) {
+  std::string comment = "{ " + std::string(300, 'c') + " }\n";
+  auto run = engine.format("program P;\n" + comment + "begin\n  goto L1 x := 1;\nend.\n", "WIN32,VER90", 64);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_NE(run.calls.find('W'), std::string::npos);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(EntryRunTest, EachCallStartsWithTheHostsDefinesOnly) {
+  auto first = engine.format("program P;\n{$DEFINE EXTRA}\nbegin\nend.\n");
+  EXPECT_EQ(first.result, 0);
+  // The region would fail to parse if it were active.
+  std::string probe = "program P;\nbegin\n{$IFDEF EXTRA}\ngoto L1 x := 1;\n{$ENDIF}\nend.\n";
+  auto second = engine.format(probe);
+  EXPECT_EQ(second.result, 0) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text);
+  EXPECT_EQ(engine.format(probe, "WIN32,VER90,EXTRA").result, 1);
+}
+
+TEST_F(EntryRunTest, AHostThatRefusesTheOutputFailsTheCall) {
+  engine.state();
+  auto run = engine.formatRefusing("program P;\nbegin\nend.\n");
+  EXPECT_EQ(run.result, 1);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("The host did not accept the formatted text."), std::string::npos);
+}
+
+}  // namespace

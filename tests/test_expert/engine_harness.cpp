@@ -36,6 +36,7 @@ EngineRun EngineHarness::format(const std::string& source, const std::string& de
     state_->sourceLength = source.size();
     state_->defineList = defineList.c_str();
     state_->forcedCount = forcedCount;
+    state_->writeDataResult = !refuse_;
   }
   if (inputCapacity == 0) inputCapacity = static_cast<std::int32_t>(source.size()) + 1;
   EngineRun run;
@@ -49,6 +50,13 @@ EngineRun EngineHarness::format(const std::string& source, const std::string& de
     }
     run.chunksZeroTerminated = state_->chunksZeroTerminated;
   }
+  return run;
+}
+
+EngineRun EngineHarness::formatRefusing(const std::string& source) {
+  refuse_ = true;
+  EngineRun run = format(source);
+  refuse_ = false;
   return run;
 }
 

@@ -33,6 +33,9 @@ class EngineHarness {
   EngineRun format(const std::string& source, const std::string& defineList = "WIN32,VER90",
                    std::int32_t outputCapacity = 32000, std::int32_t inputCapacity = 0);
 
+  // The same, with a host whose WriteData answers false.
+  EngineRun formatRefusing(const std::string& source);
+
   TestExpertState* state() { return state_; }
   // >= 0: RequestData answers this count whatever it placed.
   std::int32_t forcedCount = -1;
@@ -41,6 +44,7 @@ class EngineHarness {
   void* engine_ = nullptr;
   void* expert_ = nullptr;
   TestExpertState* state_ = nullptr;
+  bool refuse_ = false;
   std::int16_t (*entry_)(std::int32_t, std::int32_t) = nullptr;
 };
 
