@@ -80,6 +80,7 @@ std::vector<Case> ParseCases(const std::string& fileName, const std::string& tex
       if (what == "input") section = kInput;
       else if (what == "output") section = kOutput, hasOutput = true;
       else if (what == "message") section = kMessage;
+      else if (what == "message containing") section = kMessage, current->messageIsPart = true;
       else bad("unknown section '" + what + "'");
       continue;
     }

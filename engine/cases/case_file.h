@@ -13,6 +13,8 @@
 //   ...expected lines...
 //   --- message                                      (instead of output: the error box text)
 //   LINE:3, Parsing Error. Semicolon expected but not found.
+//   --- message containing                           (a part of the box text)
+//   Parsing Error in <Uses Clause>,
 //
 // A section runs up to the next line that starts with "=== " or "--- ";
 // blank lines at its end separate cases and are not part of it. Comment lines
@@ -32,6 +34,7 @@ struct Case {
   std::string input;
   std::string output;   // expected output, when no message is expected
   std::string message;  // expected box text; empty when formatting succeeds
+  bool messageIsPart = false;  // the box text need only contain message
 };
 
 // Reads every "*.case" file of the folder, in name order. Throws

@@ -54,7 +54,12 @@ TEST_P(FormattingCase, FormatsAsExpected) {
   auto run = engine.format(c.input, c.defines);
   if (!c.message.empty()) {
     EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+    if (c.messageIsPart) {
+      ASSERT_EQ(boxes.texts().size(), 1u);
+      EXPECT_NE(boxes.texts()[0].find(c.message), std::string::npos) << boxes.texts()[0];
+    } else {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+    }
     EXPECT_TRUE(std::filesystem::exists(sandbox.tempDir() + "source.txt"));
     return;
   }
@@ -84,14 +89,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormattingCase, ::testing::Range<std::size_t>(0,
 
 TEST(CaseFile, ReadsSectionsAndOptions) {
   auto cs = cases::ParseCases("t", "# note\n=== one\nset A\\B = 2\ncrlf\n--- input\nx\ny\n--- output\nx y\n"
-                                   "=== two\nno-final-newline\n--- input\na\n=== three\n--- input\nq\n--- message\nM\n");
-  ASSERT_EQ(cs.size(), 3u);
+                                   "=== two\nno-final-newline\n--- input\na\n=== three\n--- input\nq\n--- message\nM\n"
+                                   "=== four\n--- input\nq\n--- message containing\nP\n");
+  ASSERT_EQ(cs.size(), 4u);
   EXPECT_EQ(cs[0].settings, (std::vector<std::pair<std::string, std::string>>{{"A\\B", "2"}}));
   EXPECT_EQ(cs[0].input, "x\r\ny\r\n");
   EXPECT_EQ(cs[0].output, "x y\r\n");
   EXPECT_EQ(cs[1].input, "a");
   EXPECT_EQ(cs[1].output, "a");
   EXPECT_EQ(cs[2].message, "M");
+  EXPECT_FALSE(cs[2].messageIsPart);
+  EXPECT_EQ(cs[3].message, "P");
+  EXPECT_TRUE(cs[3].messageIsPart);
 }
 
 TEST(CaseFile, FingerprintIgnoresBlanksOutsideStringsOnly) {

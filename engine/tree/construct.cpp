@@ -45,17 +45,6 @@ Construct::~Construct() {
 
 void Construct::Parse(Token*, int) {}
 
-void Construct::AppendChild(Node* node) {
-  node->Next = nullptr;
-  // Layout may have inserted nodes after the last child.
-  while (LastChild && LastChild->Next) LastChild = LastChild->Next;
-  if (LastChild)
-    LastChild->Next = node;
-  else
-    FirstChild = node;
-  LastChild = node;
-}
-
 void Construct::CommitPending() {
   if (PendingChild) AppendChild(PendingChild.release());
 }
@@ -87,10 +76,8 @@ Construct& Construct::ParseChild(ConstructId id, Token* first, int terminationSe
   return ParsePending(std::move(child), held.release(), terminationSet);
 }
 
-Token* Construct::NextToken(const char* title) {
-  Token* t = tokenizer().GetToken();
-  if (!t) fail(std::string("Parsing Error in <") + title + ">, unexpected end of input.");
-  return t;
+void Construct::FailEndOfInput(const char* title) {
+  fail(std::string("Parsing Error in <") + title + ">, unexpected end of input.");
 }
 
 void Construct::Reject(Token* token, const std::string& text) {

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/entry/engine_parts.h"
 #include "engine/lexer/token.h"
+#include "engine/lexer/token_pool.h"
+#include "engine/lexer/tokenizer.h"
 #include "engine/tree/construct_ids.h"
 
 namespace engine {
@@ -39,7 +42,16 @@ class Construct : public Node {
   // token or a token of the termination set, which it gives back.
   virtual void Parse(Token* first, int terminationSet);
 
-  void AppendChild(Node* node);
+  void AppendChild(Node* node) {
+    node->Next = nullptr;
+    // Layout may have inserted nodes after the last child.
+    while (LastChild && LastChild->Next) LastChild = LastChild->Next;
+    if (LastChild)
+      LastChild->Next = node;
+    else
+      FirstChild = node;
+    LastChild = node;
+  }
   // Appends the sub-construct whose Parse has just finished.
   void CommitPending();
 
@@ -78,10 +90,17 @@ class Construct : public Node {
   // Prints the tree below this construct to standard output, for debugging.
   void DumpTree() const;
 
+  // A source holds a construct for every few tokens: they come from the
+  // same pool as the tokens rather than one heap block each.
+  static void* operator new(std::size_t size) { return token_pool::Allocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { token_pool::Release(block, size); }
+
+  std::int16_t Id;
+  // The width a line-up measured for this construct as a member of a group.
+  std::int16_t LeftWidth = 0;
   Node* FirstChild = nullptr;
   Node* LastChild = nullptr;
   std::unique_ptr<Construct> PendingChild;  // a sub-construct whose Parse is running
-  std::int16_t Id;
   Construct* Parent = nullptr;  // set when manipulated
 
  protected:
@@ -99,7 +118,12 @@ class Construct : public Node {
 
   // The next token; at the end of the input fails with the construct's
   // "unexpected end of input" message.
-  Token* NextToken(const char* title);
+  Token* NextToken(const char* title) {
+    Token* t = tokenizer().GetToken();
+    if (!t) FailEndOfInput(title);
+    return t;
+  }
+  [[noreturn]] static void FailEndOfInput(const char* title);
   // Appends the token that cannot be parsed, so it is destroyed with the
   // tree, and fails with text.
   [[noreturn]] void Reject(Token* token, const std::string& text);

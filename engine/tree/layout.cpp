@@ -35,7 +35,7 @@ void Rebase(Construct& c, std::int32_t base, bool& atLineStart, const Node* stop
     }
     Token& t = *static_cast<Token*>(n);
     if (t.SkipOutput) continue;
-    if (t.IsLineBreak()) {
+    if (t.Class >= kClassNewline && t.IsLineBreak()) {
       atLineStart = true;
     } else if (atLineStart) {
       t.PreSpaces = Clamp16(LeadingBlanks(t) - base);

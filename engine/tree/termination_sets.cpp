@@ -1,23 +1,21 @@
 #include "engine/tree/termination_sets.h"
 
-#include <array>
-#include <bitset>
 #include <initializer_list>
 
 namespace engine {
 
 namespace {
 
-using KindSet = std::bitset<256>;
+using detail::KindBits;
 
-KindSet Of(std::initializer_list<TokenKind> kinds) {
-  KindSet s;
-  for (TokenKind k : kinds) s.set(k);
+KindBits Of(std::initializer_list<TokenKind> kinds) {
+  KindBits s{};
+  for (TokenKind k : kinds) s[k >> 6] |= std::uint64_t{1} << (k & 63);
   return s;
 }
 
-std::array<KindSet, kLastTerminationSet + 1> BuildSets() {
-  std::array<KindSet, kLastTerminationSet + 1> s{};
+std::array<KindBits, kLastTerminationSet + 1> BuildSets() {
+  std::array<KindBits, kLastTerminationSet + 1> s{};
   s[1] = Of({kKindRightParen, kKindComma});
   s[2] = Of({kKindLabel, kKindConst, kKindType, kKindVar, kKindThreadvar, kKindProcedure, kKindFunction,
              kKindBegin, kKindAsm});
@@ -72,13 +70,8 @@ std::array<KindSet, kLastTerminationSet + 1> BuildSets() {
   return s;
 }
 
-const std::array<KindSet, kLastTerminationSet + 1> kSets = BuildSets();
-
 }  // namespace
 
-bool InTerminationSet(TokenKind kind, int set) {
-  if (set <= 0 || set > kLastTerminationSet) return false;
-  return kSets[static_cast<std::size_t>(set)].test(kind);
-}
+const std::array<KindBits, kLastTerminationSet + 1> detail::kTerminationSets = BuildSets();
 
 }  // namespace engine

@@ -3,6 +3,10 @@
 // chooses the set that fits the place where the sub-construct stands; the
 // sub-construct gives the ending token back so the caller reads it next.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "engine/lexer/token.h"
 
 namespace engine {
@@ -61,8 +65,17 @@ enum TerminationSet : int {
 
 inline constexpr int kLastTerminationSet = 44;
 
+namespace detail {
+// One bit per token kind, one row per set; row 0 is empty.
+using KindBits = std::array<std::uint64_t, 4>;
+extern const std::array<KindBits, kLastTerminationSet + 1> kTerminationSets;
+}  // namespace detail
+
 // Set 0 and numbers outside 1..44 contain nothing.
-bool InTerminationSet(TokenKind kind, int set);
+inline bool InTerminationSet(TokenKind kind, int set) {
+  if (set <= 0 || set > kLastTerminationSet) return false;
+  return (detail::kTerminationSets[static_cast<std::size_t>(set)][kind >> 6] >> (kind & 63)) & 1u;
+}
 inline bool InTerminationSet(const Token& token, int set) { return InTerminationSet(token.Kind, set); }
 
 }  // namespace engine

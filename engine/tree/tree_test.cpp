@@ -253,7 +253,7 @@ TEST(LineUpGroup, PadsToTheWidestLeftSideWithinTheMaximum) {
     compound->LineUpGroup(compound->FirstChild->Next, 3, r.max);
     std::vector<int> pads;
     for (Node* n = compound->FirstChild; n; n = n->Next)
-      if (!n->IsToken()) pads.push_back(static_cast<AssignmentStatement*>(static_cast<Construct*>(n)->FirstChild)->AssignToken->PreSpaces);
+      if (!n->IsToken()) pads.push_back(static_cast<AssignmentStatement*>(static_cast<Construct*>(n)->FirstChild)->AssignToken()->PreSpaces);
     EXPECT_EQ(pads, r.pads) << r.max;
   }
 }

@@ -205,7 +205,6 @@ void AssignmentStatement::Parse(Token* first, int set) {
     t = NextToken(kTitle);
     AppendChild(t);
   }
-  AssignToken = t;
   for (;;) {
     t = NextToken(kTitle);
     if (!IsNewlineOrComment(*t)) break;
@@ -217,9 +216,9 @@ void AssignmentStatement::Parse(Token* first, int set) {
 
 std::int16_t AssignmentStatement::LeftSideWidth() {
   std::int32_t width = 0;
-  if (FirstChild && FirstChild->IsToken() && FirstChild != AssignToken) {
+  if (FirstChild && FirstChild->IsToken() && static_cast<Token*>(FirstChild)->Kind != kKindAssign) {
     width = static_cast<std::int32_t>(static_cast<Token*>(FirstChild)->TextLength);
-    for (Node* n = FirstChild->Next; n && n != AssignToken; n = n->Next)
+    for (Node* n = FirstChild->Next; n && !(n->IsToken() && static_cast<Token*>(n)->Kind == kKindAssign); n = n->Next)
       if (n->IsToken()) width += static_cast<std::int32_t>(static_cast<Token*>(n)->SpanLength);
   }
   LeftWidth = static_cast<std::int16_t>(width > INT16_MAX ? INT16_MAX : width);
@@ -227,7 +226,7 @@ std::int16_t AssignmentStatement::LeftSideWidth() {
 }
 
 void AssignmentStatement::SetOperatorPadding(std::int16_t column) {
-  if (AssignToken) AssignToken->PreSpaces = LineUpPadding(column, LeftWidth);
+  if (Token* assign = AssignToken()) assign->PreSpaces = LineUpPadding(column, LeftWidth);
 }
 
 void AssignmentStatement::Manipulate() {
@@ -235,9 +234,10 @@ void AssignmentStatement::Manipulate() {
   const FormatOptions& o = options();
   if (o.flag(Option::AssignmentModifySpacing)) {
     std::int16_t before = o.value(Option::AssignmentSpacesBefore);
-    if (before >= 0 && AssignToken) {
-      std::int16_t current = AssignToken->PreSpaces;
-      AssignToken->PreSpaces = current == Token::kKeepSpacing ? before : static_cast<std::int16_t>(before + current);
+    Token* assign = AssignToken();
+    if (before >= 0 && assign) {
+      std::int16_t current = assign->PreSpaces;
+      assign->PreSpaces = current == Token::kKeepSpacing ? before : static_cast<std::int16_t>(before + current);
     }
     std::int16_t after = o.value(Option::AssignmentSpacesAfter);
     if (after >= 0 && RightSideFirst) RightSideFirst->PreSpaces = after;

@@ -40,13 +40,14 @@ class AssignmentStatement final : public Construct {
   void Manipulate() override;
 
   // The width of the left side as written: the first token's text and the
-  // spans of the tokens up to ":="; stored for SetOperatorPadding.
+  // spans of the tokens up to ":="; stored in LeftWidth for
+  // SetOperatorPadding.
   std::int16_t LeftSideWidth();
   // Pads ":=" so that it stands at column.
   void SetOperatorPadding(std::int16_t column);
 
-  std::int16_t LeftWidth = 0;
-  Token* AssignToken = nullptr;
+  // The ":=" token: the first among the children, as the left side ends there.
+  Token* AssignToken() const { return FindToken(kKindAssign); }
   Token* RightSideFirst = nullptr;
 };
 

@@ -79,6 +79,26 @@ TEST(StatementParse, FailuresKeepEveryDeliveredTokenInTheTree) {
   }
 }
 
+TEST(StatementParse, AStructuredStatementIsTheConstructOfItsKeyword) {
+  // The input ends after the keyword, so the construct fails and stays
+  // pending in the statement.
+  struct Row {
+    const char* source;
+    ConstructId started;
+  };
+  for (Row r : {Row{"goto", CON_GOTO_STATEMENT}, Row{"begin", CON_COMPOUND_STATEMENT}, Row{"if", CON_IF_STATEMENT},
+                Row{"case", CON_CASE_STATEMENT}, Row{"repeat", CON_REPEAT_STATEMENT},
+                Row{"while", CON_WHILE_STATEMENT}, Row{"for", CON_FOR_STATEMENT}, Row{"with", CON_WITH_STATEMENT},
+                Row{"try", CON_TRY_STATEMENT}, Row{"asm", CON_ASM_BLOCK}}) {
+    LexerCall call(r.source);
+    Statement s;
+    EXPECT_THROW(s.Parse(call.tokens().GetToken(), kEndOrSemicolon), EngineMessage) << r.source;
+    ASSERT_TRUE(s.PendingChild) << r.source;
+    EXPECT_EQ(s.PendingChild->Id, r.started) << r.source;
+    EXPECT_EQ(s.FirstChild, nullptr) << r.source;
+  }
+}
+
 TEST(CompoundParse, EmptyStatementsStandWhereTheGrammarPutsThem) {
   CheckTrees<CompoundStatement>({
       {"begin end x", kNoSet, "CompoundStatement(begin Statement() end)", "x"},
