@@ -24,7 +24,8 @@ std::int16_t ContextConstructId();
 void SetContextConstructId(std::int16_t id);
 
 // Sub-constructs nest at most this deep; deeper source ends in a parse error
-// before the stack could run out.
+// before the stack could run out (parse, layout and destruction of a tree this
+// deep fit in a 1 MB stack, sanitizer builds included).
 inline constexpr int kMaxNestingDepth = 400;
 
 // Starts a fresh walk: context id 0, no nesting. Called once per engine call.
