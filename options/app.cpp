@@ -1,0 +1,34 @@
+#include "options/app.h"
+
+#include <cctype>
+
+#include "options/window_placement.h"
+#include "platform/message_box.h"
+
+namespace options {
+namespace {
+std::string gTitle = "Options";
+}
+
+std::string defaultTitle(std::string_view programPath) {
+  if (auto slash = programPath.find_last_of('/'); slash != std::string_view::npos)
+    programPath.remove_prefix(slash + 1);
+  if (auto dot = programPath.find_last_of('.'); dot != std::string_view::npos && dot > 0)
+    programPath = programPath.substr(0, dot);
+  std::string title(programPath);
+  for (std::size_t i = 1; i < title.size(); ++i)
+    title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+  return title;
+}
+
+const std::string& applicationTitle() { return gTitle; }
+void setApplicationTitle(std::string_view title) { gTitle = title; }
+
+void showMessage(std::string_view text) { platform::messageBox(nullptr, text, gTitle, platform::MB_OK); }
+
+void showException(const std::exception& e) {
+  if (dynamic_cast<const Abort*>(&e)) return;
+  platform::messageBox(nullptr, e.what(), gTitle, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+}  // namespace options

@@ -1,0 +1,24 @@
+#pragma once
+// The application object's part that every form shares: its title, and the
+// message and error boxes shown under it.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace options {
+
+// The platform's default title: the program file's name without folder and
+// extension, its first character as it is and the rest in lower case.
+std::string defaultTitle(std::string_view programPath);
+
+const std::string& applicationTitle();
+void setApplicationTitle(std::string_view title);
+
+// A plain message under the application's title.
+void showMessage(std::string_view text);
+// The application's error box for an exception that ended an action; a
+// silent abort shows nothing.
+void showException(const std::exception& e);
+
+}  // namespace options

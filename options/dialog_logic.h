@@ -1,0 +1,101 @@
+#pragma once
+// What the options dialog does, apart from its widgets: the category tree,
+// the profile list and its actions (switch, save as, delete), Apply and
+// Exit, the IdeOptions page and shortcut capture. The window drives it and
+// mirrors the profile list box from it.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/prefer.h"
+#include "options/profile.h"
+#include "options/qor_prefer.h"
+
+namespace options {
+
+// One node of the category tree after numbering and pruning.
+struct TreeNode {
+  std::string text;
+  int page;    // the notebook page it shows
+  int parent;  // index in the same list; -1 for a top-level node
+};
+// The tree in display order: every node numbered by its place in the full
+// tree, then the nodes of the unfinished categories removed with their
+// children (22 remain).
+std::vector<TreeNode> categoryTree();
+// The caption of each of the 34 notebook pages.
+std::string_view pageCaption(int page);
+inline constexpr int kPageCount = 34;
+
+// The profile drop-down list as the dialog sees it: with nothing selected it
+// keeps showing its last text.
+struct ProfileListBox {
+  std::vector<std::string> items;
+  int itemIndex = -1;
+  std::string text;
+  void fill(const std::vector<std::string>& names) {
+    items = names;
+    itemIndex = -1;
+  }
+  void select(int index) {
+    itemIndex = index;
+    if (index >= 0) text = items[static_cast<std::size_t>(index)];
+  }
+};
+
+// The names of the IDE options page's controls.
+inline constexpr std::string_view kIdeAllowUndo = "IDEAllowUndoCheckBox";
+inline constexpr std::string_view kIdeRavaradeShortCut = "IDERavaradeShortCut";
+inline constexpr std::string_view kIdeOptionShortCut = "IDEOptionShortCut";
+inline constexpr std::string_view kIdeEnhancementShortCut = "IDEEnhancementShortCut";
+inline constexpr std::string_view kIdeBugShortCut = "IDEBugShortCut";
+inline constexpr std::string_view kIdeMailIntegration = "IDEMailIntegrationCombo";
+
+class OptionsDialog {
+ public:
+  // Sets up and loads both preference components.
+  explicit OptionsDialog(ProfileControls& controls);
+
+  prefer::TPreferences Preferences;
+  qorprefer::TQorPreferences NewPreferences;
+  ProfileListBox settingsCmbo;
+  bool DeleteButtonEnabled = true;
+
+  const std::string& currentProfile() const { return current_; }
+  const std::vector<std::string>& profileNames() const { return names_; }
+
+  // The start sequence from reading LastUser on; showFirstPage runs after the
+  // profile has loaded. An exception stops the sequence where it happened.
+  void FormCreate(const std::function<void()>& showFirstPage);
+  // The profile list closed, with or without a new choice.
+  void settingsCmboCloseUp();
+  // Save As, once the name form ended with OK.
+  void SaveAs(std::string_view name);
+  void DeleteButtonClick();
+  void ApplyButtonClick();
+  // Exit: records the current profile; the window then closes.
+  void OkButtonClick();
+
+ private:
+  void fillListBox();
+  int findName(std::string_view name) const;  // -1 when absent
+  void addName(std::string_view name);
+
+  ProfileControls& controls_;
+  std::string current_;
+  std::vector<std::string> names_;  // sorted, letter case ignored
+};
+
+// The Save Options form accepts a name that is not empty, makes no nested
+// keys (no backslash) and keeps every item path within the store's room.
+bool profileNameAcceptable(std::string_view name);
+
+// Shortcut capture: the text of a key with the shift state held, as the
+// shortcut fields take it; nothing for Shift, Ctrl or Alt alone (virtual-key
+// codes 16, 17, 18).
+std::optional<std::string> shortcutCapture(unsigned virtualKey, bool shift, bool ctrl, bool alt);
+
+}  // namespace options

@@ -1,0 +1,76 @@
+#pragma once
+// Loading and saving a formatting profile: which dialog control holds which
+// value of the profile, and how each value is converted on the way. The
+// controls are reached through ProfileControls, so the mapping runs without
+// any widget.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/prefer.h"
+#include "settings/option_table.h"
+
+namespace options {
+
+// The dialog's controls by name.
+class ProfileControls {
+ public:
+  virtual ~ProfileControls() = default;
+  // Spin edits: the field's text, and the number to show.
+  virtual std::string spinText(std::string_view name) const = 0;
+  virtual void setSpinValue(std::string_view name, std::int32_t value) = 0;
+  // Drop-down lists and radio groups: the selected position (-1: none).
+  virtual int itemIndex(std::string_view name) const = 0;
+  virtual void setItemIndex(std::string_view name, int index) = 0;
+  virtual bool checked(std::string_view name) const = 0;
+  virtual void setChecked(std::string_view name, bool on) = 0;
+  virtual std::vector<std::string> lines(std::string_view name) const = 0;
+  virtual void setLines(std::string_view name, const std::vector<std::string>& lines) = 0;
+  // Edit fields.
+  virtual std::string text(std::string_view name) const = 0;
+  virtual void setText(std::string_view name, std::string_view text) = 0;
+};
+
+enum class ControlKind { Spin, DropDown, RadioGroup, CheckBox, Memo };
+
+// The control of a single value.
+std::string_view controlName(settings::Option id);
+ControlKind controlKind(settings::Option id);
+// The control of a group member; empty for a member without one.
+std::string_view memberControlName(settings::Group g, settings::GroupMember m);
+// Every control that a profile fills, each once.
+std::vector<std::string_view> profileControlNames();
+
+// The number a spin edit's text stands for: truncated toward zero; a field
+// that is empty or holds no number counts as the spin's lower bound.
+std::int32_t spinNumber(std::string_view text, settings::Range range);
+// What a spin shows for a stored number: clamped to its bounds, unless it has
+// none.
+std::int32_t spinShown(std::int32_t value, settings::Range range);
+
+// A profile item path within the options program's room: "Settings\<name>\"
+// and the longest value path must fit 255 characters.
+std::size_t maxProfileNameLength();
+
+// Copies the profile's values into the controls, in the dialog's load order;
+// a missing value gives its dialog default. A stored text that is no integer
+// throws settings::ConversionError at that item: the controls before it show
+// the new values, those after it keep theirs.
+void LoadProfile(prefer::TPreferences& prefs, std::string_view profileName, ProfileControls& controls);
+// Writes every control's value into the profile.
+void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls);
+
+// The members of one group that have a control, read with their defaults and
+// kept as signed 16-bit numbers, in IndentGroup order (the others hold their
+// defaults).
+std::array<std::int16_t, settings::kGroupMemberCount> ReadIndentGroup(prefer::TPreferences& prefs,
+                                                                       std::string_view section, settings::Group g);
+void WriteProfileLines(prefer::TPreferences& prefs, std::string_view section, std::string_view name,
+                       const std::vector<std::string>& lines);
+std::vector<std::string> ReadProfileLines(prefer::TPreferences& prefs, std::string_view section,
+                                          std::string_view name);
+
+}  // namespace options

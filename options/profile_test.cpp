@@ -1,0 +1,209 @@
+#include "options/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "options/test_controls.h"
+#include "settings/encoding.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using options::ControlKind;
+using options::testing::FakeControls;
+using platform::registry::Hive;
+using platform::registry::Key;
+using settings::Group;
+using settings::Option;
+using settings::OptionTable;
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  ProfileTest() {
+    prefs.SetApp("Quillomate");
+    prefs.SetCompany("Morvane");
+    prefs.Loaded();
+  }
+  Key profileKey() { return *Key::create(Hive::CurrentUser, "SOFTWARE\\Morvane\\Quillomate\\Settings\\P"); }
+  void store(std::string_view path, std::string_view text) { profileKey().setSubkeyDefault(path, text); }
+  std::optional<std::string> stored(std::string_view path) { return profileKey().subkeyDefault(path); }
+  void load() { options::LoadProfile(prefs, "P", controls); }
+  void save() { options::SaveProfile(prefs, "P", controls); }
+
+  testing_support::Sandbox sandbox;
+  prefer::TPreferences prefs;
+  FakeControls controls;
+};
+
+TEST(ProfileMapping, EveryDialogValueHasItsOwnControl) {
+  auto names = options::profileControlNames();
+  std::set<std::string_view> unique(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 145u);
+  EXPECT_EQ(unique.size(), names.size());
+  for (int g = 0; g < settings::kGroupCount; ++g)
+    for (int m = 0; m < settings::kGroupMemberCount; ++m)
+      EXPECT_EQ(!options::memberControlName(Group(g), settings::GroupMember(m)).empty(),
+                OptionTable::group(Group(g)).members[m].inDialog)
+          << OptionTable::memberPath(Group(g), settings::GroupMember(m));
+  EXPECT_EQ(options::controlKind(Option::IndentCharacter), ControlKind::RadioGroup);
+  EXPECT_EQ(options::controlKind(Option::PrgHeaderComment), ControlKind::Memo);
+  EXPECT_EQ(options::controlKind(Option::IfElseOption), ControlKind::DropDown);
+}
+
+TEST(ProfileMapping, SpinNumbers) {
+  settings::Range indent{-5, 5}, none{0, 0};
+  struct Case {
+    const char* text;
+    settings::Range range;
+    std::int32_t number;
+  };
+  for (const Case& c : {Case{"2.7", indent, 2}, Case{"-2.7", indent, -2}, Case{"", indent, -5}, Case{"abc", indent, -5},
+                        Case{" 4 ", indent, 4}, Case{"", none, 0}, Case{"70000", none, 70000}, Case{"inf", none, 0},
+                        Case{"1e12", none, 2147483647}})
+    EXPECT_EQ(options::spinNumber(c.text, c.range), c.number) << '"' << c.text << '"';
+  EXPECT_EQ(options::spinShown(70000, indent), 5);
+  EXPECT_EQ(options::spinShown(-9, indent), -5);
+  EXPECT_EQ(options::spinShown(70000, none), 70000);
+}
+
+TEST(ProfileMapping, LongestNameKeepsEveryPathInRoom) { EXPECT_EQ(options::maxProfileNameLength(), 190u); }
+
+TEST_F(ProfileTest, EmptyProfileShowsTheDialogDefaults) {
+  load();
+  for (const auto& o : OptionTable::options()) {
+    std::string name(options::controlName(o.id));
+    switch (o.kind) {
+      case settings::Kind::Integer:
+        EXPECT_EQ(controls.spins[name], std::to_string(o.dialogDefault)) << name;
+        break;
+      case settings::Kind::Boolean:
+        EXPECT_EQ(controls.checks[name], o.dialogDefault != 0) << name;
+        break;
+      case settings::Kind::ListChoice:
+        EXPECT_EQ(controls.indexes[name], o.dialogDefault) << name;
+        break;
+      case settings::Kind::LineList:
+        EXPECT_TRUE(controls.memos[name].empty());
+        break;
+    }
+  }
+  EXPECT_TRUE(controls.checks["VarLineUpColonsCheckBox"]) << "dialog default 1, engine default 0";
+  EXPECT_EQ(controls.spins["ClassDeclarationsIndentSpin"], "2");
+  EXPECT_EQ(controls.spins["IfIndentBlockSpin"], "1");
+  EXPECT_EQ(controls.indexes["CaseConstantEndOptionCombo"], 0);
+}
+
+TEST_F(ProfileTest, SaveAndLoadGiveEveryControlItsValue) {
+  FakeControls edited;
+  int n = 0;
+  for (auto name : options::profileControlNames()) {
+    std::string s(name);
+    ++n;
+    if (s.ends_with("Spin") || s == "NumberOfIndentCharsCombo") edited.spins[s] = std::to_string(1 + n % 3);
+    else if (s.ends_with("Combo") || s == "KeywordConversionBox" || s == "IndentCharacter") edited.indexes[s] = n % 2;
+    else if (s.ends_with("Memo")) edited.memos[s] = {"line one", "", "line three"};
+    else edited.checks[s] = n % 2 == 1;
+  }
+  edited.spins["AssignmentMaxNumSpacesSpin"] = "70000";  // no bounds
+  edited.spins["IfIndentBlockSpin"] = "4.9";
+  edited.spins["IfIndentEndSpin"] = "-4";
+  options::SaveProfile(prefs, "P", edited);
+  EXPECT_EQ(stored("Constructs\\If\\Indents\\If\\Block"), "4");
+  EXPECT_EQ(stored("General\\Comments\\Prg Header Comment\\Line Count"), "3");
+
+  load();
+  edited.spins["IfIndentBlockSpin"] = "4";
+  EXPECT_EQ(controls.spins, edited.spins);
+  EXPECT_EQ(controls.indexes, edited.indexes);
+  EXPECT_EQ(controls.checks, edited.checks);
+  EXPECT_EQ(controls.memos, edited.memos);
+}
+
+TEST_F(ProfileTest, MembersWithoutAControlAreLeftAlone) {
+  store("Constructs\\Repeat\\Indents\\SingleLine", "abc");
+  store("Constructs\\Begin\\Indents\\SingleLineOption", "2");
+  load();
+  save();
+  EXPECT_EQ(stored("Constructs\\Repeat\\Indents\\SingleLine"), "abc");
+  EXPECT_EQ(stored("Constructs\\Begin\\Indents\\SingleLineOption"), "2");
+  EXPECT_FALSE(stored("VarTypes\\VarSection\\Var\\Indents\\Block"));
+  EXPECT_EQ(stored("VarTypes\\VarSection\\Var\\Indents\\SingleLineOption"), "0");
+}
+
+TEST_F(ProfileTest, StoredValuesBeyondTheControls) {
+  store("Constructs\\If\\Indents\\If\\Block", "70000");  // a group member keeps 16 bits: 4464
+  store("Constructs\\If\\Indents\\If\\Else", "70000");   // a single value keeps 32 bits
+  store("Constructs\\Assignment\\Max Number of Spaces", "70000");
+  store("Constructs\\While\\Indents\\BeginOption", "7");  // no such list entry
+  store("General\\Keyword Conversion", "-1");
+  store("VarTypes\\VarSection\\Line Up Colons", "2");
+  controls.indexes["WhileBeginOptionCombo"] = 3;
+  controls.indexes["KeywordConversionBox"] = 2;
+  load();
+  EXPECT_EQ(controls.spins["IfIndentBlockSpin"], "5");
+  EXPECT_EQ(controls.spins["IfIndentElseSpin"], "5");
+  EXPECT_EQ(controls.spins["AssignmentMaxNumSpacesSpin"], "70000");
+  EXPECT_EQ(controls.indexes["WhileBeginOptionCombo"], 3) << "the list keeps its entry";
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 2);
+  EXPECT_TRUE(controls.checks["VarLineUpColonsCheckBox"]);
+  save();
+  EXPECT_EQ(stored("VarTypes\\VarSection\\Line Up Colons"), "1");
+}
+
+TEST_F(ProfileTest, ANonIntegerStopsTheLoadAtThatItem) {
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  for (const Case& c : {Case{"General\\Indent Chars/Indent", "abc"},
+                        Case{"Constructs\\Assignment\\Min Number of Assignments", "12abc"},
+                        Case{"Constructs\\Assignment\\Min Number of Assignments", ""}}) {
+    SCOPED_TRACE(c.path);
+    store("General\\Keyword Conversion", "3");
+    store("VarTypes\\VarSection\\Min Number of Variables", "9");
+    store(c.path, c.text);
+    controls = FakeControls();
+    controls.indexes["KeywordConversionBox"] = 1;
+    controls.spins["VarMinNumStatementsSpin"] = "4";
+    try {
+      load();
+      FAIL() << "no conversion error";
+    } catch (const settings::ConversionError& e) {
+      EXPECT_EQ(e.what(), "'" + std::string(c.text) + "' is not a valid integer value");
+    }
+    bool generalFirst = std::string_view(c.path).starts_with("General");
+    EXPECT_EQ(controls.indexes["KeywordConversionBox"], generalFirst ? 1 : 3);
+    EXPECT_EQ(controls.spins["VarMinNumStatementsSpin"], "4") << "after the failing item";
+    store(c.path, "1");
+  }
+}
+
+TEST_F(ProfileTest, HeaderCommentLines) {
+  controls.memos["CommentPrgHeaderMemo"] = {"1", "2", "3", "4", "5"};
+  save();
+  controls.memos["CommentPrgHeaderMemo"] = {"a", std::string(300, 'x'), "c"};
+  save();
+  EXPECT_EQ(stored("General\\Comments\\Prg Header Comment\\Line Count"), "3");
+  EXPECT_EQ(stored("General\\Comments\\Prg Header Comment\\Line4"), "5");
+  load();
+  EXPECT_EQ(controls.memos["CommentPrgHeaderMemo"],
+            (std::vector<std::string>{"a", std::string(255, 'x'), "c"}));
+
+  for (const char* count : {"0", "-3", "2000000000"}) {
+    store("General\\Comments\\Prg Header Comment\\Line Count", count);
+    load();
+    EXPECT_EQ(controls.memos["CommentPrgHeaderMemo"].size(), std::string_view(count) == "2000000000" ? 5u : 0u)
+        << count;
+  }
+}
+
+TEST_F(ProfileTest, CutLinesKeepWholeCharacters) {
+  std::string line(254, 'x');
+  line += "\xC3\xA9";  // two bytes across the 255th
+  controls.memos["CommentPrgHeaderMemo"] = {line};
+  save();
+  EXPECT_EQ(stored("General\\Comments\\Prg Header Comment\\Line0"), std::string(254, 'x'));
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// Dialog controls without widgets, for the tests of the profile mapping and
+// the dialog's logic.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "options/profile.h"
+
+namespace options::testing {
+
+class FakeControls : public ProfileControls {
+ public:
+  std::map<std::string, std::string, std::less<>> spins;  // the field's text
+  std::map<std::string, int, std::less<>> indexes;
+  std::map<std::string, bool, std::less<>> checks;
+  std::map<std::string, std::vector<std::string>, std::less<>> memos;
+  std::map<std::string, std::string, std::less<>> texts;
+
+  std::string spinText(std::string_view name) const override { return find(spins, name, std::string()); }
+  void setSpinValue(std::string_view name, std::int32_t value) override {
+    spins[std::string(name)] = std::to_string(value);
+  }
+  int itemIndex(std::string_view name) const override { return find(indexes, name, -1); }
+  void setItemIndex(std::string_view name, int index) override { indexes[std::string(name)] = index; }
+  bool checked(std::string_view name) const override { return find(checks, name, false); }
+  void setChecked(std::string_view name, bool on) override { checks[std::string(name)] = on; }
+  std::vector<std::string> lines(std::string_view name) const override {
+    return find(memos, name, std::vector<std::string>());
+  }
+  void setLines(std::string_view name, const std::vector<std::string>& l) override { memos[std::string(name)] = l; }
+  std::string text(std::string_view name) const override { return find(texts, name, std::string()); }
+  void setText(std::string_view name, std::string_view t) override { texts[std::string(name)] = t; }
+
+ private:
+  template <typename M, typename V>
+  static V find(const M& map, std::string_view name, V fallback) {
+    auto it = map.find(name);
+    return it == map.end() ? fallback : it->second;
+  }
+};
+
+}  // namespace options::testing
