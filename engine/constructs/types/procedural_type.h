@@ -1,0 +1,17 @@
+#pragma once
+// A procedural type: "procedure" or "function", an optional parameter list,
+// a function's result type, then "of object" or one calling convention
+// (directly or after a ";"). No layout of its own.
+
+#include "engine/tree/construct.h"
+
+namespace engine {
+
+class ProceduralType final : public Construct {
+ public:
+  ProceduralType() : Construct(CON_PROCEDURAL_TYPE) {}
+  // Accepts only the sets a Type can hand on, and their widenings by "of".
+  void Parse(Token* first, int terminationSet) override;
+};
+
+}  // namespace engine
