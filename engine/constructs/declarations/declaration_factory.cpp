@@ -1,10 +1,25 @@
+#include "engine/constructs/declarations/identifier_list.h"
+#include "engine/constructs/declarations/routine_declaration.h"
+#include "engine/constructs/declarations/routine_heading.h"
 #include "engine/tree/construct_factory.h"
 
 namespace engine {
 
 std::unique_ptr<Construct> CreateDeclarationConstruct(ConstructId id) {
-  (void)id;  // no class of this family is built yet
-  return nullptr;
+  switch (id) {
+    case CON_PROCEDURE_HEADING: return std::make_unique<ProcedureHeading>();
+    case CON_FUNCTION_HEADING: return std::make_unique<FunctionHeading>();
+    case CON_PROCEDURE_PROTOTYPE: return std::make_unique<ProcedurePrototype>();
+    case CON_FUNCTION_PROTOTYPE: return std::make_unique<FunctionPrototype>();
+    case CON_EXTERNAL_DIRECTIVE: return std::make_unique<ExternalDirective>();
+    case CON_PROCEDURE_DECLARATION: return std::make_unique<ProcedureDeclaration>();
+    case CON_FUNCTION_DECLARATION: return std::make_unique<FunctionDeclaration>();
+    case CON_SUBROUTINE_BLOCK: return std::make_unique<SubroutineBlock>();
+    case CON_BLOCK: return std::make_unique<Block>();
+    case CON_IDENTIFIER_LIST: return std::make_unique<IdentifierList>();
+    case CON_USES_CLAUSE: return std::make_unique<UsesClause>();
+    default: return nullptr;
+  }
 }
 
 }  // namespace engine
