@@ -1,5 +1,6 @@
 #include "engine/constructs/statements/compound_statement.h"
 #include "engine/constructs/statements/expression.h"
+#include "engine/constructs/statements/if_statement.h"
 #include "engine/constructs/statements/statement.h"
 #include "engine/tree/construct_factory.h"
 
@@ -13,6 +14,7 @@ std::unique_ptr<Construct> CreateStatementConstruct(ConstructId id) {
     case CON_EXPRESSION: return std::make_unique<Expression>();
     case CON_VARIABLE_IDENTIFIER: return std::make_unique<VariableIdentifier>();
     case CON_COMPOUND_STATEMENT: return std::make_unique<CompoundStatement>();
+    case CON_IF_STATEMENT: return std::make_unique<IfStatement>();
     default: return nullptr;
   }
 }
