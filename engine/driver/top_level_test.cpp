@@ -58,7 +58,7 @@ const Dispatch kDispatches[] = {
     {"unit U; interface uses", CON_USES_CLAUSE, "uses"},
     {"unit U; interface const", CON_CONSTANT_DECLARATION, "const"},
     {"unit U; interface resourcestring", CON_CONSTANT_DECLARATION, "resourcestring"},
-    {"unit U; interface const X = 1; resourcestring", CON_CONSTANT_DECLARATION, "const"},
+    {"unit U; interface const X = 1; resourcestring", CON_CONSTANT_DECLARATION, "resourcestring"},
     {"unit U; interface type", CON_TYPE_DECLARATION, "type"},
     {"unit U; interface var", CON_VARIABLE_DECLARATION, "var"},
     {"unit U; interface threadvar", CON_VARIABLE_DECLARATION, "threadvar"},
