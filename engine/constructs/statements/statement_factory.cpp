@@ -1,3 +1,4 @@
+#include "engine/constructs/statements/case_statement.h"
 #include "engine/constructs/statements/compound_statement.h"
 #include "engine/constructs/statements/expression.h"
 #include "engine/constructs/statements/if_statement.h"
@@ -15,6 +16,8 @@ std::unique_ptr<Construct> CreateStatementConstruct(ConstructId id) {
     case CON_VARIABLE_IDENTIFIER: return std::make_unique<VariableIdentifier>();
     case CON_COMPOUND_STATEMENT: return std::make_unique<CompoundStatement>();
     case CON_IF_STATEMENT: return std::make_unique<IfStatement>();
+    case CON_CASE_STATEMENT: return std::make_unique<CaseStatement>();
+    case CON_CASE: return std::make_unique<Case>();
     default: return nullptr;
   }
 }
