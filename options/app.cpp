@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "options/prefer.h"
+#include "options/qor_prefer.h"
 #include "options/window_placement.h"
 #include "platform/message_box.h"
 
@@ -19,6 +21,22 @@ std::string defaultTitle(std::string_view programPath) {
   for (std::size_t i = 1; i < title.size(); ++i)
     title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
   return title;
+}
+
+void setUpPreferences(prefer::TPreferences& p, std::string_view windowName) {
+  p.SetApp("Quillomate");
+  p.SetCompany("Morvane");
+  p.KeepWindowPosition = false;
+  p.WindowName = windowName;
+  p.Loaded();
+}
+
+void setUpPreferences(qorprefer::TQorPreferences& p, bool keepWindowPosition, std::string_view windowName) {
+  p.SetApp("Quillomate");
+  p.SetCompany("Morvane");
+  p.KeepWindowPosition = keepWindowPosition;
+  p.WindowName = windowName;
+  p.Loaded();
 }
 
 const std::string& applicationTitle() { return gTitle; }

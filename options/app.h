@@ -6,7 +6,19 @@
 #include <string>
 #include <string_view>
 
+namespace prefer {
+class TPreferences;
+}
+namespace qorprefer {
+class TQorPreferences;
+}
+
 namespace options {
+
+// The two preference components as every form of the program carries them:
+// App "Quillomate", Company "Morvane", loaded.
+void setUpPreferences(prefer::TPreferences& p, std::string_view windowName);
+void setUpPreferences(qorprefer::TQorPreferences& p, bool keepWindowPosition, std::string_view windowName);
 
 // The platform's default title: the program file's name without folder and
 // extension, its first character as it is and the rest in lower case.

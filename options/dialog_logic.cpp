@@ -103,16 +103,8 @@ std::string_view pageCaption(int page) {
 }
 
 OptionsDialog::OptionsDialog(ProfileControls& controls) : controls_(controls) {
-  Preferences.SetApp("Quillomate");
-  Preferences.SetCompany("Morvane");
-  Preferences.KeepWindowPosition = false;
-  Preferences.WindowName = "Ravarade Options";
-  Preferences.Loaded();
-  NewPreferences.SetApp("Quillomate");
-  NewPreferences.SetCompany("Morvane");
-  NewPreferences.KeepWindowPosition = true;
-  NewPreferences.WindowName = std::string(store::kMainWindow);
-  NewPreferences.Loaded();
+  setUpPreferences(Preferences, "Ravarade Options");
+  setUpPreferences(NewPreferences, true, store::kMainWindow);
 }
 
 int OptionsDialog::findName(std::string_view name) const {

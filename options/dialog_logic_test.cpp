@@ -2,32 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "options/test_controls.h"
+#include "options/test_helpers.h"
 #include "settings/encoding.h"
 #include "tests/test_support.h"
 
 namespace {
+
+using options::testing::Boxes;
 
 using options::OptionsDialog;
 using options::testing::FakeControls;
 using platform::registry::Hive;
 using platform::registry::Key;
 
-// Records the boxes and answers questions as told.
-class Boxes {
- public:
-  explicit Boxes(int answer = platform::IDYES) {
-    previous_ = platform::setMessageBoxSink([this, answer](const platform::MessageBoxCall& c) {
-      texts.push_back(c.text);
-      return (c.style & 0xF) == platform::MB_YESNO ? answer : static_cast<int>(platform::IDOK);
-    });
-  }
-  ~Boxes() { platform::setMessageBoxSink(std::move(previous_)); }
-  std::vector<std::string> texts;
-
- private:
-  platform::MessageBoxSink previous_;
-};
 
 class DialogTest : public ::testing::Test {
  protected:

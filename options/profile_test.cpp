@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "options/test_controls.h"
+#include "options/test_helpers.h"
 #include "settings/encoding.h"
 #include "tests/test_support.h"
 

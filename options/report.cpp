@@ -51,15 +51,8 @@ std::int32_t systemTickCount() {
 }
 
 ReportSender::ReportSender(ReportView& view, ReportServices services) : view_(view), services_(std::move(services)) {
-  Preferences.SetApp("Quillomate");
-  Preferences.SetCompany("Morvane");
-  Preferences.KeepWindowPosition = false;
-  Preferences.WindowName = "Bug Information Window";
-  Preferences.Loaded();
-  NewPreferences.SetApp("Quillomate");
-  NewPreferences.SetCompany("Morvane");
-  NewPreferences.KeepWindowPosition = false;
-  NewPreferences.Loaded();
+  setUpPreferences(Preferences, "Bug Information Window");
+  setUpPreferences(NewPreferences, false, "");
 
   Preferences.SetIniFileName("Morvane");
   tempDirectory_ = platform::tempPath();

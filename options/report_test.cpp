@@ -9,9 +9,12 @@
 #include "options/app.h"
 #include "options/qorcopy.h"
 #include "options/zip_archive.h"
+#include "options/test_helpers.h"
 #include "tests/test_support.h"
 
 namespace {
+
+using options::testing::Boxes;
 
 using platform::registry::Hive;
 using platform::registry::Key;
@@ -55,20 +58,6 @@ struct FakeClipboard : options::Clipboard {
   void setText(const std::string& t) override { texts.push_back(t); }
 };
 
-class Boxes {
- public:
-  Boxes() {
-    previous_ = platform::setMessageBoxSink([this](const platform::MessageBoxCall& c) {
-      texts.push_back(c.text);
-      return static_cast<int>(platform::IDOK);
-    });
-  }
-  ~Boxes() { platform::setMessageBoxSink(std::move(previous_)); }
-  std::vector<std::string> texts;
-
- private:
-  platform::MessageBoxSink previous_;
-};
 
 // The entries of an archive with their bytes.
 std::map<std::string, std::string> entries(const std::string& path) {

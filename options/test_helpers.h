@@ -1,12 +1,13 @@
 #pragma once
-// Dialog controls without widgets, for the tests of the profile mapping and
-// the dialog's logic.
+// Helpers of the options program's tests: dialog controls without widgets,
+// and a message-box recorder that answers questions as told.
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "options/profile.h"
+#include "platform/message_box.h"
 
 namespace options::testing {
 
@@ -39,6 +40,23 @@ class FakeControls : public ProfileControls {
     auto it = map.find(name);
     return it == map.end() ? fallback : it->second;
   }
+};
+
+// Records the texts of the message boxes shown while it lives; a Yes/No
+// question gets `answer`.
+class Boxes {
+ public:
+  explicit Boxes(int answer = platform::IDYES) {
+    previous_ = platform::setMessageBoxSink([this, answer](const platform::MessageBoxCall& c) {
+      texts.push_back(c.text);
+      return (c.style & 0xF) == platform::MB_YESNO ? answer : static_cast<int>(platform::IDOK);
+    });
+  }
+  ~Boxes() { platform::setMessageBoxSink(std::move(previous_)); }
+  std::vector<std::string> texts;
+
+ private:
+  platform::MessageBoxSink previous_;
 };
 
 }  // namespace options::testing

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <thread>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+#include "options/instance_lock.h"
+#include "options/main_form.h"
+#include "options/qt_support.h"
+#include "options/text_entry_form.h"
+#include "options/zip_archive.h"
+#include "options/test_helpers.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using options::testing::Boxes;
+
+using namespace options;
+using platform::registry::Hive;
+using platform::registry::Key;
+
+// Acts on the next modal window as soon as it shows.
+void whenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+    }
+  });
+  timer->start(5);
+}
+
+
+struct FakeMail : MailSender {
+  std::vector<MailMessage> sent;
+  int send(const MailMessage& m) override {
+    sent.push_back(m);
+    return 0;
+  }
+};
+struct FakeClipboard : Clipboard {
+  std::vector<std::string> texts;
+  void setText(const std::string& t) override { texts.push_back(t); }
+};
+
+class FormsTest : public ::testing::Test {
+ protected:
+  Key root() { return *Key::create(Hive::CurrentUser, "SOFTWARE\\Morvane\\Quillomate"); }
+  ReportServices services() { return {mail, archive, clipboard, [] { return 42; }}; }
+  template <typename W>
+  W* child(QWidget& w, const char* name) {
+    auto* c = w.findChild<W*>(name);
+    EXPECT_TRUE(c) << name;
+    return c;
+  }
+
+  testing_support::Sandbox sandbox;
+  Boxes boxes;
+  FakeMail mail;
+  FakeClipboard clipboard;
+  ZipArchiveWriter archive;
+};
+
+TEST_F(FormsTest, FirstStart) {
+  TForm1 form(services());
+  EXPECT_EQ(form.windowTitle(), "Quillomate Options");
+  EXPECT_EQ(form.size(), QSize(533, 488));
+  int nodes = 0;
+  for (QTreeWidgetItemIterator it(form.TreeView); *it; ++it) ++nodes;
+  EXPECT_EQ(nodes, 22);
+  EXPECT_EQ(form.Notebook->count(), 34);
+  EXPECT_EQ(form.Notebook->currentIndex(), 0);
+  EXPECT_EQ(form.settingsCmbo->currentText(), "Default");
+  EXPECT_TRUE(child<QCheckBox>(form, "VarLineUpColonsCheckBox")->isChecked());
+  EXPECT_EQ(child<QSpinBox>(form, "ClassDeclarationsIndentSpin")->value(), 2);
+  EXPECT_EQ(child<QLineEdit>(form, "IDERavaradeShortCut")->text(), "Ctrl+Alt+B");
+  EXPECT_TRUE(child<QCheckBox>(form, "IDEAllowUndoCheckBox")->isChecked());
+  EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(FormsTest, EveryProfileControlIsOnTheForm) {
+  TForm1 form(services());
+  for (auto name : profileControlNames()) {
+    QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    EXPECT_EQ(form.findChildren<QWidget*>(n).size(), 1) << name;
+  }
+  EXPECT_EQ(child<QSpinBox>(form, "IfIndentBlockSpin")->maximum(), 5);
+  EXPECT_EQ(child<QSpinBox>(form, "AssignmentMinNumStatementsSpin")->minimum(), 1);
+  EXPECT_EQ(child<QSpinBox>(form, "VarMaxNumSpacesSpin")->maximum(), std::numeric_limits<int>::max());
+  EXPECT_EQ(child<QComboBox>(form, "IFBeginOptionCombo")->itemText(2), "Move to IF Line");
+  EXPECT_EQ(child<QComboBox>(form, "CaseConstantSingleLineOptionCombo")->itemText(2), "Move to CONSTANT Line");
+  EXPECT_EQ(child<QComboBox>(form, "CaseSingleLineOptionCombo")->itemText(2), "Only Token On Line");
+}
+
+TEST_F(FormsTest, TreeChoosesThePage) {
+  TForm1 form(services());
+  for (QTreeWidgetItemIterator it(form.TreeView); *it; ++it)
+    if ((*it)->text(0) == "Constants") form.TreeView->setCurrentItem(*it);
+  EXPECT_EQ(form.Notebook->currentIndex(), 10);
+}
+
+TEST_F(FormsTest, ApplyStoresTheWidgetsValues) {
+  TForm1 form(services());
+  child<QSpinBox>(form, "IfIndentBlockSpin")->setValue(-3);
+  child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(2);
+  child<QPlainTextEdit>(form, "CommentPrgHeaderMemo")->setPlainText("one\ntwo\n");
+  child<QComboBox>(form, "IDEMailIntegrationCombo")->setCurrentIndex(1);
+  QTest::keyClick(&form, Qt::Key_Escape);  // Esc presses Apply
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\Constructs\\If\\Indents\\If\\Block"), "-3");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Keyword Conversion"), "2");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Comments\\Prg Header Comment\\Line Count"), "2");
+  EXPECT_EQ(root().openSubkey("Options")->dword("Bug-Enh Report Mail Integration"), 1u);
+
+  TForm1 again(services());
+  EXPECT_EQ(child<QSpinBox>(again, "IfIndentBlockSpin")->value(), -3);
+  EXPECT_EQ(child<QPlainTextEdit>(again, "CommentPrgHeaderMemo")->toPlainText(), "one\ntwo");
+}
+
+TEST_F(FormsTest, ShortcutCapture) {
+  TForm1 form(services());
+  auto* edit = child<QLineEdit>(form, "IDEBugShortCut");
+  QTest::keyClick(edit, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(edit->text(), "Ctrl+Alt+G");
+  QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(edit->text().left(12), "Shift+Ctrl+F");
+}
+
+TEST_F(FormsTest, SaveAsThroughTheNameForm) {
+  TForm1 form(services());
+  child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(3);
+  whenModal([](QWidget* w) {
+    auto* f = qobject_cast<TSaveOptionAsForm*>(w);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->OkButton->isEnabled());
+    f->OptionName->setText("A\\B");
+    EXPECT_FALSE(f->OkButton->isEnabled());
+    f->OptionName->setText("Mine");
+    EXPECT_TRUE(f->OkButton->isEnabled());
+    f->OkButton->click();
+  });
+  form.SaveAsButton->click();
+  EXPECT_EQ(form.settingsCmbo->currentText(), "Mine");
+  EXPECT_TRUE(form.DeleteButton->isEnabled());
+  EXPECT_EQ(root().subkeyDefault("Settings\\Mine\\General\\Keyword Conversion"), "3");
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Mine");
+}
+
+TEST_F(FormsTest, DeletingTheLastProfileKeepsItsNameShown) {
+  root().setSubkeyDefault("Settings\\Only\\General\\Keyword Conversion", "1");
+  root().setSubkeyDefault("Preferences\\LastUser", "Only");
+  TForm1 form(services());
+  form.DeleteButton->click();
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Delete Profile - Only"});
+  EXPECT_EQ(form.settingsCmbo->count(), 0);
+  EXPECT_EQ(form.settingsCmbo->placeholderText(), "Only");
+  EXPECT_TRUE(form.DeleteButton->isEnabled());
+  EXPECT_FALSE(root().openSubkey("Settings\\Only"));
+}
+
+TEST_F(FormsTest, ABadValueShowsTheErrorAndTheDialogStillOpens) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "abc");
+  TForm1 form(services());
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"'abc' is not a valid integer value"});
+  EXPECT_EQ(child<QLineEdit>(form, "IDERavaradeShortCut")->text(), "") << "the rest of the start was skipped";
+}
+
+TEST_F(FormsTest, ExitRecordsProfileNameAndPlacement) {
+  TForm1 form(services());
+  form.show();
+  form.OkButton->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
+  auto placement = root().openSubkey("Window Placement\\MainWindow");
+  ASSERT_TRUE(placement);
+  EXPECT_EQ(placement->dword("ShowCmd"), 1u);
+  EXPECT_LT(static_cast<std::int32_t>(*placement->dword("NormPosLeft")),
+            static_cast<std::int32_t>(*placement->dword("NormPosRight")));
+  EXPECT_FALSE(root().openSubkey("Settings")) << "Exit saves no profile";
+}
+
+TEST_F(FormsTest, StoredPlacementIsRestoredWhenShown) {
+  auto key = *root().createSubkey("Window Placement\\MainWindow");
+  for (auto [name, v] : {std::pair{"ShowCmd", 1}, std::pair{"NormPosLeft", 40}, std::pair{"NormPosTop", 50},
+                         std::pair{"NormPosRight", 573}, std::pair{"NormPosBottom", 538}})
+    key.setDword(name, static_cast<std::uint32_t>(v));
+  TForm1 form(services());
+  form.show();
+  EXPECT_EQ(form.geometry().topLeft(), QPoint(40, 50));
+  form.close();
+}
+
+TEST_F(FormsTest, EnhancementFormShrinks) {
+  TTextEntryForm form(services());
+  whenModal([](QWidget* w) {
+    auto* f = qobject_cast<TTextEntryForm*>(w);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->FileGroupBox->isVisible());
+    EXPECT_EQ(f->height(), 289);
+    EXPECT_EQ(f->OKButton->y(), 226);
+    EXPECT_EQ(f->CancelButton->y(), 226);
+    f->Memo->setPlainText("More speed.");
+    f->OKButton->click();
+  });
+  form.SendEnhancementRequest();
+  ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_EQ(mail.sent[0].body,
+            "More speed.\n\nE-Mail Message Automatically Generated With Quillomate Options Interface 1.0");
+  EXPECT_EQ(form.InfoLabel->text(),
+            "Please provide a brief explanation of the enhancement/feature you would like to see:");
+}
+
+TEST_F(FormsTest, BugReportFromTheDialogButton) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "1");
+  testing_support::writeFile(sandbox.root() + "/unit1.pas", "unit unit1;");
+  TForm1 form(services());
+  whenModal([this](QWidget* w) {
+    auto* f = qobject_cast<TTextEntryForm*>(w);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->SendSpecificRadio->isChecked());
+    f->SpecificNameCombo->setText(QString::fromStdString(sandbox.root() + "/unit1.pas"));
+    f->CancelButton->click();
+  });
+  form.Button1->click();
+  EXPECT_TRUE(mail.sent.empty()) << "cancelled";
+
+  whenModal([this](QWidget* w) {
+    auto* f = qobject_cast<TTextEntryForm*>(w);
+    f->SpecificNameCombo->setText(QString::fromStdString(sandbox.root() + "/unit1.pas"));
+    f->OKButton->click();
+  });
+  form.Button1->click();
+  ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_EQ(mail.sent[0].attachment, sandbox.tempDir() + "qumo42.zip");
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + sandbox.tempDir() +
+                                                  "qumo42.zip"});
+}
+
+TEST_F(FormsTest, ClipboardOfTheDesktop) {
+  QtClipboard qt;
+  qt.setText("copied text");
+  EXPECT_EQ(QApplication::clipboard()->text(), "copied text");
+}
+
+TEST(InstanceChannel, ASecondStartAsksTheFirstToComeForward) {
+  testing_support::Sandbox sandbox;
+  QString path = QString::fromStdString(sandbox.root() + "/options.socket");
+  InstanceChannel first(path);
+  EXPECT_FALSE(InstanceChannel(path).raiseOther(200)) << "nobody listens yet";
+  ASSERT_TRUE(first.listen());
+  QSignalSpy raised(&first, &InstanceChannel::raiseRequested);
+  InstanceChannel second(path);
+  EXPECT_TRUE(second.raiseOther());
+  EXPECT_TRUE(raised.wait(2000) || raised.count() == 1);
+}
+
+TEST(Program, ASecondDialogStartEnds) {
+  testing_support::Sandbox sandbox;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.root() + "/config"));
+  env.remove("XDG_RUNTIME_DIR");
+  const QString program = QStringLiteral(QM_BIN_DIR "/options");
+  const std::string socket = sandbox.root() + "/config/quillomate/quillomate-options.socket";
+
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(program, {});
+  ASSERT_TRUE(first.waitForStarted());
+  for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(std::filesystem::exists(socket)) << "the dialog listens for later starts";
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(program, {});
+  EXPECT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  first.kill();
+  first.waitForFinished(5000);
+}
+
+TEST(KeyCodes, QtKeysToVirtualKeys) {
+  EXPECT_EQ(virtualKeyOf(Qt::Key_B), unsigned('B'));
+  EXPECT_EQ(virtualKeyOf(Qt::Key_7), unsigned('7'));
+  EXPECT_EQ(virtualKeyOf(Qt::Key_F12), 0x7Bu);
+  EXPECT_EQ(virtualKeyOf(Qt::Key_Delete), 0x2Eu);
+  EXPECT_EQ(virtualKeyOf(Qt::Key_Control), 17u);
+  EXPECT_EQ(virtualKeyOf(Qt::Key_Exclam), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,651 @@
+#include "options/main_form.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <limits>
+#include <optional>
+
+#include "options/app.h"
+#include "options/qt_support.h"
+#include "options/text_entry_form.h"
+
+namespace options {
+
+using settings::Group;
+using settings::GroupMember;
+using settings::Option;
+using settings::OptionTable;
+
+namespace {
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string utf8(const QString& s) { return s.toStdString(); }
+}  // namespace
+
+// --- controls by name ------------------------------------------------------
+
+template <typename W>
+W* WidgetControls::find(std::string_view name) const {
+  return root_.findChild<W*>(q(name));
+}
+
+std::string WidgetControls::spinText(std::string_view name) const {
+  auto* s = find<QSpinBox>(name);
+  return s ? utf8(s->cleanText()) : std::string();
+}
+
+void WidgetControls::setSpinValue(std::string_view name, std::int32_t value) {
+  if (auto* s = find<QSpinBox>(name)) s->setValue(value);
+}
+
+int WidgetControls::itemIndex(std::string_view name) const {
+  if (auto* c = find<QComboBox>(name)) return c->currentIndex();
+  if (auto* g = find<QGroupBox>(name))
+    if (auto* buttons = g->findChild<QButtonGroup*>()) return buttons->checkedId();
+  return -1;
+}
+
+void WidgetControls::setItemIndex(std::string_view name, int index) {
+  if (auto* c = find<QComboBox>(name)) {
+    c->setCurrentIndex(index < c->count() ? index : -1);
+    return;
+  }
+  if (auto* g = find<QGroupBox>(name))
+    if (auto* buttons = g->findChild<QButtonGroup*>()) {
+      if (auto* b = buttons->button(index)) {
+        b->setChecked(true);
+      } else if (auto* checkedButton = buttons->checkedButton()) {
+        buttons->setExclusive(false);
+        checkedButton->setChecked(false);
+        buttons->setExclusive(true);
+      }
+    }
+}
+
+bool WidgetControls::checked(std::string_view name) const {
+  auto* c = find<QCheckBox>(name);
+  return c && c->isChecked();
+}
+
+void WidgetControls::setChecked(std::string_view name, bool on) {
+  if (auto* c = find<QCheckBox>(name)) c->setChecked(on);
+}
+
+std::vector<std::string> WidgetControls::lines(std::string_view name) const {
+  std::vector<std::string> out;
+  auto* m = find<QPlainTextEdit>(name);
+  if (!m) return out;
+  QStringList parts = m->toPlainText().split('\n');
+  if (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
+  for (const auto& p : parts) out.push_back(utf8(p));
+  return out;
+}
+
+void WidgetControls::setLines(std::string_view name, const std::vector<std::string>& lines) {
+  auto* m = find<QPlainTextEdit>(name);
+  if (!m) return;
+  QStringList parts;
+  for (const auto& l : lines) parts << q(l);
+  m->setPlainText(parts.join('\n'));
+}
+
+std::string WidgetControls::text(std::string_view name) const {
+  auto* e = find<QLineEdit>(name);
+  return e ? utf8(e->text()) : std::string();
+}
+
+void WidgetControls::setText(std::string_view name, std::string_view text) {
+  if (auto* e = find<QLineEdit>(name)) e->setText(q(text));
+}
+
+void ProfileCombo::hidePopup() {
+  QComboBox::hidePopup();
+  // After the list has taken the choice, if there was one.
+  QTimer::singleShot(0, this, [this] { emit closedUp(); });
+}
+
+// --- Save Options ------------------------------------------------------------
+
+TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Save Options");
+  setFixedSize(309, 134);
+  auto* label = new QLabel("Save Current Quillomate Options as:", this);
+  label->move(16, 16);
+  OptionName = new QLineEdit(this);
+  OptionName->setObjectName("OptionName");
+  OptionName->setGeometry(17, 35, 264, 21);
+  OkButton = new QPushButton("&Ok", this);
+  OkButton->setObjectName("OkButton");
+  OkButton->setGeometry(110, 72, 75, 25);
+  OkButton->setDefault(true);
+  OkButton->setEnabled(false);
+  Button2 = new QPushButton("&Cancel", this);
+  Button2->setObjectName("Button2");
+  Button2->setGeometry(206, 72, 75, 25);
+  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(OptionName, &QLineEdit::textChanged, this, [this] { OptionNameChange(); });
+  OptionName->setFocus();
+}
+
+void TSaveOptionAsForm::OptionNameChange() { OkButton->setEnabled(profileNameAcceptable(utf8(OptionName->text()))); }
+
+// --- the pages ---------------------------------------------------------------
+
+namespace {
+
+QString defaultMemberLabel(GroupMember m) {
+  switch (m) {
+    case settings::BeginOption:
+    case settings::BeginKeyword:
+      return "Begin Keyword:";
+    case settings::EndOption:
+    case settings::EndKeyword:
+      return "End Keyword:";
+    case settings::SingleLineOption:
+    case settings::SingleLine:
+      return "Single Line of Code:";
+    case settings::Block:
+      return "Block of Code:";
+    default:
+      return {};
+  }
+}
+
+// The last part of an option's path, as its label.
+QString pathLabel(Option id) {
+  std::string_view path = OptionTable::option(id).path;
+  return q(path.substr(path.find_last_of('\\') + 1));
+}
+
+QSpinBox* makeSpin(QWidget* parent, std::string_view name, settings::Range range) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(q(name));
+  if (range.bounded()) s->setRange(range.low, range.high);
+  else s->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  return s;
+}
+
+QComboBox* makeCombo(QWidget* parent, std::string_view name, const std::vector<std::string>& items) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(q(name));
+  for (const auto& i : items) c->addItem(q(i));
+  return c;
+}
+
+// One page: group boxes stacked from the top.
+class Page {
+ public:
+  explicit Page(QWidget* page) : layout_(new QVBoxLayout(page)), page_(page) {}
+  ~Page() { layout_->addStretch(); }
+  Page& group(const QString& title, bool hidden = false) {
+    current_ = new QGroupBox(title, page_);
+    form_ = new QFormLayout(current_);
+    layout_->addWidget(current_);
+    current_->setVisible(!hidden);
+    return *this;
+  }
+  // A single value, with its own label or the last part of its path.
+  Page& value(Option id, QString label = {}, bool hidden = false) {
+    const auto& o = OptionTable::option(id);
+    if (label.isEmpty()) label = pathLabel(id) + (o.kind == settings::Kind::Boolean ? "" : ":");
+    QWidget* w = nullptr;
+    switch (o.kind) {
+      case settings::Kind::Integer:
+        w = makeSpin(current_, controlName(id), o.range);
+        break;
+      case settings::Kind::Boolean:
+        w = new QCheckBox(label, current_);
+        w->setObjectName(q(controlName(id)));
+        break;
+      case settings::Kind::ListChoice:
+        w = makeCombo(current_, controlName(id), OptionTable::listTexts(o.list));
+        break;
+      case settings::Kind::LineList:
+        w = new QPlainTextEdit(current_);
+        w->setObjectName(q(controlName(id)));
+        break;
+    }
+    add(label, w, o.kind == settings::Kind::Boolean, hidden || o.hidden);
+    return *this;
+  }
+  // A run of consecutive values, each with its own label.
+  Page& run(Option first, Option last) {
+    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) value(static_cast<Option>(i));
+    return *this;
+  }
+  // The members of a group with a control, options or indents.
+  Page& members(Group g, bool options) {
+    const auto& info = OptionTable::group(g);
+    for (int m = 0; m < settings::kGroupMemberCount; ++m) {
+      auto member = static_cast<GroupMember>(m);
+      std::string_view name = memberControlName(g, member);
+      bool isOption = OptionTable::memberKind(member) == settings::Kind::ListChoice;
+      if (name.empty() || isOption != options) continue;
+      QString label = info.members[m].label.empty() ? defaultMemberLabel(member) : q(info.members[m].label);
+      QWidget* w = isOption ? static_cast<QWidget*>(makeCombo(
+                                  current_, name, OptionTable::listTexts(info.members[m].list, info.word)))
+                            : makeSpin(current_, name, settings::kMemberSpinRange);
+      add(label, w, false, false);
+    }
+    return *this;
+  }
+  Page& widget(const QString& label, QWidget* w) {
+    w->setParent(current_);
+    add(label, w, label.isEmpty(), false);
+    return *this;
+  }
+  QGroupBox* current() const { return current_; }
+
+ private:
+  void add(const QString& label, QWidget* w, bool fullRow, bool hidden) {
+    if (fullRow) form_->addRow(w);
+    else form_->addRow(label, w);
+    if (hidden) form_->setRowVisible(w, false);
+  }
+  QVBoxLayout* layout_;
+  QWidget* page_;
+  QGroupBox* current_ = nullptr;
+  QFormLayout* form_ = nullptr;
+};
+
+// The comma and colon spacing of a declaration section: three values each.
+void colonCommaSpacing(Page& p, Option comma, Option colon) {
+  auto next = [](Option o, int n) { return static_cast<Option>(static_cast<int>(o) + n); };
+  p.group("Colon/Comma Spacing")
+      .value(comma, "Modify Comma Spacing")
+      .value(next(comma, 1), "Spaces Before Comma:")
+      .value(next(comma, 2), "Spaces After Comma:")
+      .value(colon, "Modify Colon Spacing")
+      .value(next(colon, 1), "Spaces Before Colon:")
+      .value(next(colon, 2), "Spaces After Colon:");
+}
+
+// The pages of one indent group: its line moving, its indents and, for a
+// statement with an expression, the hidden parenthesis box.
+struct GroupPage {
+  int page;
+  Group group;
+  const char* moving;
+  const char* indent;
+  std::optional<Option> enclose;
+};
+const GroupPage kGroupPages[] = {
+    {5, Group::Begin, "Line Moving", "Indent Level Relative To BEGIN Statement", {}},
+    {7, Group::Else, "Line Moving", "Indent Level Relative To ELSE Statement", {}},
+    {8, Group::While, "Line Moving", "Indent Level Relative To WHILE Statement", Option::WhileEncloseExpression},
+    {9, Group::Case, "Line Moving Options:", "Indent Level Relative To CASE Statement",
+     Option::CaseEncloseExpression},
+    {10, Group::CaseConstants, "Inside a CASE CONSTANT", "Indent Level Relative To CASE CONSTANT", {}},
+    {11, Group::CaseElse, "Inside a CASE ELSE", "Indent Level Relative To CASE ELSE", {}},
+    {13, Group::For, "Line Moving", "Indent Level Relative To FOR Statement", Option::ForEncloseExpression},
+    {14, Group::Repeat, "Line Moving", "Indent Level Relative To REPEAT Statement", Option::RepeatEncloseExpression},
+    {15, Group::With, "Line Moving", "Indent Level Relative To WITH Statement", Option::WithEncloseExpression},
+};
+
+}  // namespace
+
+void TForm1::buildPages() {
+  using O = Option;
+  auto page = [this](int n) { return Notebook->widget(n); };
+
+  {  // 0 General
+    Page p(page(0));
+    p.group("Formatting Profiles");
+    settingsCmbo = new ProfileCombo;
+    settingsCmbo->setObjectName("settingsCmbo");
+    settingsCmbo->setFixedWidth(129);
+    SaveAsButton = new QPushButton("Sa&ve As...");
+    SaveAsButton->setObjectName("SaveAsButton");
+    DeleteButton = new QPushButton("&Delete");
+    DeleteButton->setObjectName("DeleteButton");
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(settingsCmbo);
+    h->addWidget(SaveAsButton);
+    h->addWidget(DeleteButton);
+    p.widget("", row);
+    p.group("").value(O::KeywordConversion, "&Keyword Conversion:");
+    p.group("Indentation").value(O::IndentCharsPerIndent, "Indent Characters/Indent:");
+    auto* radio = new QGroupBox("Indent Character");
+    radio->setObjectName(q(controlName(O::IndentCharacter)));
+    auto* buttons = new QButtonGroup(radio);
+    auto* v = new QVBoxLayout(radio);
+    int id = 0;
+    for (const auto& t : OptionTable::listTexts(settings::ValueList::IndentCharacter)) {
+      auto* b = new QRadioButton(q(t), radio);
+      buttons->addButton(b, id++);
+      v->addWidget(b);
+    }
+    p.widget("", radio);
+    radio->setVisible(false);
+    for (auto [o, text] : {std::pair{O::PreserveVariableCase, "Preserve Case of Variable Names"},
+                           std::pair{O::SpaceAfterEveryOperator, "Space After Every Operator"},
+                           std::pair{O::SpaceBeforeEveryOperator, "Space Before Every Operator"}}) {
+      p.value(o, text);
+      p.current()->findChild<QWidget*>(q(controlName(o)))->setEnabled(false);
+    }
+  }
+  {  // 1 General-IDEOptions
+    Page p(page(1));
+    p.group("");
+    auto* undo = new QCheckBox("Allow Undo After Ravarade");
+    undo->setObjectName(q(kIdeAllowUndo));
+    p.widget("", undo);
+    p.group("Menu Shortcut Keys");
+    for (auto [name, label] : {std::pair{kIdeRavaradeShortCut, "Ravarade:"},
+                               std::pair{kIdeOptionShortCut, "Quillomate Options:"},
+                               std::pair{kIdeEnhancementShortCut, "Quillomate Enhancement:"},
+                               std::pair{kIdeBugShortCut, "Quillomate Bug Report:"}}) {
+      auto* edit = new QLineEdit;
+      edit->setObjectName(q(name));
+      edit->installEventFilter(this);
+      p.widget(label, edit);
+    }
+    p.group("");
+    p.widget("", new QLabel("Enhancement/Bug Reporting - Mail Integration:"));
+    p.widget("", makeCombo(nullptr, kIdeMailIntegration,
+                           OptionTable::listTexts(settings::ValueList::MailIntegration)));
+    p.widget("", new QLabel("(You Must Restart Delphi for these to take effect.)"));
+  }
+  {  // 2 General-Comments: hidden
+    Page p(page(2));
+    p.group("", true).value(O::UsePrgHeaderComment, "Insert comment at top of code:").value(O::PrgHeaderComment);
+  }
+  {  // 4 Construct-Assignment
+    Page p(page(4));
+    p.group("Line Up Options").run(O::AssignmentLineUp, O::AssignmentBlanksStop);
+    p.group("Operator Spacing").run(O::AssignmentModifySpacing, O::AssignmentSpacesAfter);
+  }
+  for (const auto& g : kGroupPages) {
+    Page p(page(g.page));
+    p.group(g.moving).members(g.group, true);
+    p.group(g.indent).members(g.group, false);
+    if (g.enclose) p.group("", true).value(*g.enclose, "Enclose Expression Inside Parenthesis");
+  }
+  {  // 6 Construct-If
+    Page p(page(6));
+    p.group("Line Moving").members(Group::If, true).value(O::IfElseOption, "Else Keyword:");
+    p.group("Indent Level Relative To IF Statement").members(Group::If, false).value(O::IfElse, "Else Keyword:");
+    p.group("", true).value(O::IfEncloseExpression, "Enclose Expression Inside Parenthesis");
+  }
+  {  // 16 Construct-Procedure: nothing here is loaded or saved
+    Page p(page(16));
+    p.group("", true).widget("", new QLabel("THESE OPTIONS ARE NOT IMPLEMENTED YET"));
+    p.group("Blank Lines following end of Procedure", true).widget("", new QSpinBox);
+  }
+  {  // 22 Segments-Uses
+    Page p(page(22));
+    p.group("Indent Level Relative To Enclosing Section")
+        .value(O::UsesKeywordIndent, "Uses Keyword:")
+        .value(O::UsesDeclarationIndent, "Declarations:");
+    p.group("Line Moving").members(Group::Uses, true);
+    auto* units = new QListWidget;
+    p.widget("Units Listed:", units);
+    units->setVisible(false);
+    p.group("Comma Spacing").run(O::UsesCommaModifySpacing, O::UsesCommaSpacesAfter);
+  }
+  {  // 27 Variables-Type
+    Page p(page(27));
+    p.group("Indent Level Relative To Enclosing Construct")
+        .value(O::TypeKeywordIndent, "Type Keyword:")
+        .value(O::TypeDeclarationIndent, "Declarations:");
+    p.group("Line Moving").members(Group::Type, true);
+  }
+  {  // 28 Variables-Var
+    Page p(page(28));
+    p.group("Indent Level Relative To Enclosing Construct")
+        .value(O::VarKeywordIndent, "Var Keyword:")
+        .value(O::VarDeclarationIndent, "Declarations:");
+    p.group("Var Keyword:").members(Group::Var, true);
+    p.group("Line Up Options").run(O::VarLineUpColons, O::VarBlanksStop);
+    colonCommaSpacing(p, O::VarCommaModifySpacing, O::VarColonModifySpacing);
+  }
+  {  // 29 Variables-Record
+    Page p(page(29));
+    p.group("Indent Level Relative To Type Section")
+        .value(O::RecordKeywordIndent, "Record Keyword:")
+        .value(O::RecordDeclarationIndent, "Declarations:");
+    p.group("Line Up Options").run(O::RecordLineUpColons, O::RecordBlanksStop);
+    p.group("Colon Spacing").run(O::RecordColonModifySpacing, O::RecordColonSpacesAfter);
+  }
+  {  // 30 Variables-Class
+    Page p(page(30));
+    p.group("Indent Level Relative To Enclosing CLASS")
+        .value(O::ClassDeclarationIndent, "Declarations:")
+        .value(O::ClassScopeIndent, "Scope Keywords:")
+        .value(O::ClassKeywordEndIndent, "End Keyword:");
+    p.group("Line Up Options").run(O::ClassLineUpColons, O::ClassBlanksStop);
+    colonCommaSpacing(p, O::ClassCommaModifySpacing, O::ClassColonModifySpacing);
+  }
+  {  // 33 Variables-Const
+    Page p(page(33));
+    p.group("Indent Level Relative To Enclosing Section")
+        .value(O::ConstKeywordIndent, "Const Keyword:")
+        .value(O::ConstDeclarationIndent, "Declarations:");
+    p.group("Const Keyword:").members(Group::Const, true);
+    p.group("Line Up Options").run(O::ConstLineUpEquals, O::ConstBlanksStop);
+    p.group("Equal Operator Spacing").run(O::ConstEqualModifySpacing, O::ConstEqualSpacesAfter);
+  }
+}
+
+void TForm1::buildTree() {
+  std::vector<QTreeWidgetItem*> items;
+  for (const auto& node : categoryTree()) {
+    QTreeWidgetItem* item = node.parent < 0 ? new QTreeWidgetItem(TreeView)
+                                            : new QTreeWidgetItem(items[static_cast<std::size_t>(node.parent)]);
+    item->setText(0, q(node.text));
+    item->setData(0, Qt::UserRole, node.page);
+    items.push_back(item);
+  }
+  TreeView->expandAll();
+}
+
+// --- the window ----------------------------------------------------------------
+
+TForm1::TForm1(ReportServices services, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      services_(std::move(services)),
+      controls_(*this) {
+  setWindowTitle("Quillomate Options");
+  setFixedSize(533, 488);
+  QFont bold = font();
+  bold.setBold(true);
+  setFont(bold);
+
+  TreeView = new QTreeWidget(this);
+  TreeView->setObjectName("TreeView");
+  TreeView->setGeometry(8, 8, 161, 433);
+  TreeView->setHeaderHidden(true);
+  TreeView->setIndentation(19);
+  TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* panel = new QWidget(this);
+  panel->setObjectName("Panel1");
+  panel->setGeometry(176, 8, 337, 433);
+  Notebook = new QStackedWidget(panel);
+  Notebook->setObjectName("Notebook");
+  Notebook->setGeometry(4, 8, 328, 417);
+  for (int n = 0; n < kPageCount; ++n) {
+    auto* page = new QWidget;
+    page->setObjectName(q(pageCaption(n)));
+    Notebook->addWidget(page);
+  }
+  buildPages();
+
+  OkButton = new QPushButton("&Exit", this);
+  OkButton->setObjectName("OkButton");
+  OkButton->setGeometry(100, 456, 75, 25);
+  OkButton->setDefault(true);
+  ApplyButton = new QPushButton("&Apply", this);
+  ApplyButton->setObjectName("ApplyButton");
+  ApplyButton->setGeometry(188, 456, 75, 25);
+  Button1 = new QPushButton("Report &Bug", this);
+  Button1->setObjectName("Button1");
+  Button1->setGeometry(272, 456, 91, 25);
+  Button3 = new QPushButton("Request &Enhancement", this);
+  Button3->setObjectName("Button3");
+  Button3->setGeometry(376, 456, 145, 25);
+  setTabOrder(OkButton, ApplyButton);
+  setTabOrder(ApplyButton, Button1);
+  setTabOrder(Button1, Button3);
+  setTabOrder(Button3, TreeView);
+
+  connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeViewChange(); });
+  connect(settingsCmbo, &ProfileCombo::closedUp, this, [this] { settingsCmboCloseUp(); });
+  connect(SaveAsButton, &QPushButton::clicked, this, [this] { SaveAsButtonClick(); });
+  connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
+  connect(ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
+  connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+
+  // Centred on the screen when first shown; a stored placement overrides it.
+  if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+
+  buildTree();
+  logic_ = std::make_unique<OptionsDialog>(controls_);
+  guarded([this] {
+    logic_->FormCreate([this] {
+      TreeView->setCurrentItem(TreeView->topLevelItem(0));
+      Notebook->setCurrentIndex(0);
+    });
+  });
+  showProfileCombo();
+}
+
+TForm1::~TForm1() = default;
+
+template <typename F>
+void TForm1::guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    showException(e);
+  }
+}
+
+void TForm1::takeProfileCombo() {
+  if (settingsCmbo->currentIndex() >= 0) logic_->settingsCmbo.select(settingsCmbo->currentIndex());
+}
+
+void TForm1::showProfileCombo() {
+  const auto& box = logic_->settingsCmbo;
+  QSignalBlocker block(settingsCmbo);
+  settingsCmbo->clear();
+  for (const auto& name : box.items) settingsCmbo->addItem(q(name));
+  settingsCmbo->setCurrentIndex(box.itemIndex);
+  // With nothing chosen the list keeps showing its last text.
+  settingsCmbo->setPlaceholderText(box.itemIndex < 0 ? q(box.text) : QString());
+  DeleteButton->setEnabled(logic_->DeleteButtonEnabled);
+}
+
+void TForm1::TreeViewChange() {
+  if (auto* item = TreeView->currentItem()) Notebook->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
+}
+
+void TForm1::settingsCmboCloseUp() {
+  takeProfileCombo();
+  guarded([this] { logic_->settingsCmboCloseUp(); });
+  showProfileCombo();
+}
+
+void TForm1::SaveAsButtonClick() {
+  TSaveOptionAsForm form(this);
+  if (form.exec() != QDialog::Accepted) return;
+  takeProfileCombo();
+  guarded([&] { logic_->SaveAs(utf8(form.OptionName->text())); });
+  showProfileCombo();
+}
+
+void TForm1::DeleteButtonClick() {
+  takeProfileCombo();
+  guarded([this] { logic_->DeleteButtonClick(); });
+  showProfileCombo();
+}
+
+void TForm1::ApplyButtonClick() {
+  guarded([this] { logic_->ApplyButtonClick(); });
+}
+
+void TForm1::OkButtonClick() {
+  guarded([this] { logic_->OkButtonClick(); });
+  close();
+}
+
+void TForm1::Button1Click() {
+  guarded([this] {
+    TTextEntryForm form(services_, this);
+    form.SendBugReport();
+  });
+}
+
+void TForm1::Button3Click() {
+  guarded([this] {
+    TTextEntryForm form(services_, this);
+    form.SendEnhancementRequest();
+  });
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // Esc presses Apply, as the dialog's cancel button.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    ApplyButton->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  try {
+    logic_->NewPreferences.FormClose(true, [this] { return placementOf(*this); });
+  } catch (const std::exception& e) {
+    // A placement that cannot be read stops the close.
+    showException(e);
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  if (!event->spontaneous())
+    guarded([this] {
+      logic_->NewPreferences.FormShow([this](const WindowPlacement& p) { applyPlacement(*this, p); });
+    });
+  QDialog::showEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // Shortcut capture in the four shortcut fields; the key still reaches the
+  // field afterwards.
+  if (event->type() == QEvent::KeyPress) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    Qt::KeyboardModifiers mods = key->modifiers();
+    if (edit)
+      if (auto text = shortcutCapture(virtualKeyOf(key->key()), mods & Qt::ShiftModifier,
+                                      mods & Qt::ControlModifier, mods & Qt::AltModifier))
+        edit->setText(q(*text));
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace options

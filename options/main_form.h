@@ -1,0 +1,110 @@
+#pragma once
+// The options dialog's window: the category tree, the notebook of option
+// pages and the buttons. Everything it does goes through OptionsDialog; this
+// layer builds the widgets, hands their values over by control name, and
+// shows the errors of its handlers.
+
+#include <QComboBox>
+#include <QDialog>
+#include <memory>
+
+#include "options/dialog_logic.h"
+#include "options/report.h"
+
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+
+namespace options {
+
+// The controls of a window, found by their object names.
+class WidgetControls : public ProfileControls {
+ public:
+  explicit WidgetControls(QWidget& root) : root_(root) {}
+  std::string spinText(std::string_view name) const override;
+  void setSpinValue(std::string_view name, std::int32_t value) override;
+  int itemIndex(std::string_view name) const override;
+  void setItemIndex(std::string_view name, int index) override;
+  bool checked(std::string_view name) const override;
+  void setChecked(std::string_view name, bool on) override;
+  std::vector<std::string> lines(std::string_view name) const override;
+  void setLines(std::string_view name, const std::vector<std::string>& lines) override;
+  std::string text(std::string_view name) const override;
+  void setText(std::string_view name, std::string_view text) override;
+
+ private:
+  template <typename W>
+  W* find(std::string_view name) const;
+  QWidget& root_;
+};
+
+// A drop-down list that tells when its list closes, chosen or not.
+class ProfileCombo : public QComboBox {
+  Q_OBJECT
+ public:
+  using QComboBox::QComboBox;
+  void hidePopup() override;
+ signals:
+  void closedUp();
+};
+
+class TSaveOptionAsForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TSaveOptionAsForm(QWidget* parent = nullptr);
+  QLineEdit* OptionName;
+  QPushButton* OkButton;
+  QPushButton* Button2;
+  void OptionNameChange();
+};
+
+class TForm1 : public QDialog {
+  Q_OBJECT
+ public:
+  // services: what the report form sends through.
+  explicit TForm1(ReportServices services, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  OptionsDialog& logic() { return *logic_; }
+  QTreeWidget* TreeView;
+  QStackedWidget* Notebook;
+  ProfileCombo* settingsCmbo;
+  QPushButton* SaveAsButton;
+  QPushButton* DeleteButton;
+  QPushButton* OkButton;
+  QPushButton* ApplyButton;
+  QPushButton* Button1;
+  QPushButton* Button3;
+
+  void TreeViewChange();
+  void settingsCmboCloseUp();
+  void SaveAsButtonClick();
+  void DeleteButtonClick();
+  void ApplyButtonClick();
+  void OkButtonClick();
+  void Button1Click();
+  void Button3Click();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildPages();
+  void buildTree();
+  // Runs a handler; an error shows the application's error box.
+  template <typename F>
+  void guarded(F&& f);
+  // The list box's choice into the logic, and the logic's list back out.
+  void takeProfileCombo();
+  void showProfileCombo();
+
+  ReportServices services_;
+  WidgetControls controls_;
+  std::unique_ptr<OptionsDialog> logic_;
+};
+
+}  // namespace options

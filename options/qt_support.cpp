@@ -1,0 +1,139 @@
+#include "options/qt_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "platform/message_box.h"
+
+namespace options {
+
+void installQtMessageBoxSink() {
+  platform::setMessageBoxSink([](const platform::MessageBoxCall& call) {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(call.title));
+    box.setText(QString::fromStdString(call.text));
+    switch (call.style & 0xF0) {
+      case platform::MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case platform::MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+      case platform::MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      case platform::MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+      default:
+        break;
+    }
+    if ((call.style & 0xF) == platform::MB_YESNO) {
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      return box.exec() == QMessageBox::Yes ? static_cast<int>(platform::IDYES) : static_cast<int>(platform::IDNO);
+    }
+    if ((call.style & 0xF) == platform::MB_OKCANCEL) {
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      return box.exec() == QMessageBox::Ok ? static_cast<int>(platform::IDOK) : static_cast<int>(platform::IDCANCEL);
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return static_cast<int>(platform::IDOK);
+  });
+}
+
+void QtClipboard::setText(const std::string& text) { QApplication::clipboard()->setText(QString::fromStdString(text)); }
+
+std::optional<WindowPlacement> placementOf(const QWidget& window) {
+  QRect r = window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();
+  if (!r.isValid()) r = window.geometry();
+  if (!r.isValid()) return std::nullopt;
+  WindowPlacement p;
+  p[WindowPlacement::ShowCmd] =
+      window.isMinimized() ? SW_SHOWMINIMIZED : (window.isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+  p[WindowPlacement::MinPosX] = p[WindowPlacement::MinPosY] = -1;
+  p[WindowPlacement::MaxPosX] = p[WindowPlacement::MaxPosY] = -1;
+  p[WindowPlacement::NormPosLeft] = r.left();
+  p[WindowPlacement::NormPosTop] = r.top();
+  p[WindowPlacement::NormPosRight] = r.left() + r.width();
+  p[WindowPlacement::NormPosBottom] = r.top() + r.height();
+  return p;
+}
+
+void applyPlacement(QWidget& window, const WindowPlacement& p) {
+  window.setGeometry(p[WindowPlacement::NormPosLeft], p[WindowPlacement::NormPosTop],
+                     p[WindowPlacement::NormPosRight] - p[WindowPlacement::NormPosLeft],
+                     p[WindowPlacement::NormPosBottom] - p[WindowPlacement::NormPosTop]);
+  if (p[WindowPlacement::ShowCmd] == SW_SHOWMINIMIZED) window.setWindowState(Qt::WindowMinimized);
+  else if (p[WindowPlacement::ShowCmd] == SW_SHOWMAXIMIZED) window.setWindowState(Qt::WindowMaximized);
+}
+
+unsigned virtualKeyOf(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<unsigned>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<unsigned>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<unsigned>(0x70 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+InstanceChannel::InstanceChannel(QString socketPath, QObject* parent) : QObject(parent), path_(std::move(socketPath)) {}
+
+InstanceChannel::~InstanceChannel() = default;
+
+bool InstanceChannel::listen() {
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // Only the holder of the instance lock listens, so a socket file left
+  // here belongs to an instance that has ended.
+  QLocalServer::removeServer(path_);
+  if (!server_->listen(path_)) return false;
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = server_->nextPendingConnection()) {
+      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      s->disconnectFromServer();
+      emit raiseRequested();
+    }
+  });
+  return true;
+}
+
+bool InstanceChannel::raiseOther(int timeoutMs) const {
+  QLocalSocket socket;
+  socket.connectToServer(path_);
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  socket.disconnectFromServer();
+  return true;
+}
+
+void bringToFront(QWidget& window) {
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+}  // namespace options

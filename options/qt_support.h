@@ -1,0 +1,59 @@
+#pragma once
+// The platform stand-ins on Qt: the message-box sink, the clipboard, window
+// placement, key codes, and the channel through which a second start of the
+// dialog brings the first one forward.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "options/report.h"
+#include "options/window_placement.h"
+
+class QLocalServer;
+class QWidget;
+
+namespace options {
+
+// Shows every message box of the process as a Qt dialog.
+void installQtMessageBoxSink();
+
+class QtClipboard : public Clipboard {
+ public:
+  void setText(const std::string& text) override;
+};
+
+// A window's placement in the platform record's terms: the normal (restored)
+// client rectangle as left, top, right, bottom, and how it is shown.
+std::optional<WindowPlacement> placementOf(const QWidget& window);
+void applyPlacement(QWidget& window, const WindowPlacement& placement);
+
+// The platform's virtual-key code of a Qt key; 0 for a key without one.
+unsigned virtualKeyOf(int qtKey);
+
+// The running dialog listens here; a second start connects and asks it to
+// come to the front.
+class InstanceChannel : public QObject {
+  Q_OBJECT
+ public:
+  explicit InstanceChannel(QString socketPath, QObject* parent = nullptr);
+  ~InstanceChannel() override;
+  // Listens for later starts; false when that cannot be done.
+  bool listen();
+  // Asks the listening instance to come forward; false when none answers.
+  bool raiseOther(int timeoutMs = 1000) const;
+
+ signals:
+  void raiseRequested();
+
+ private:
+  QString path_;
+  QLocalServer* server_ = nullptr;
+};
+
+// Brings a window to the front: restored when it is minimised, raised and
+// activated otherwise.
+void bringToFront(QWidget& window);
+
+}  // namespace options

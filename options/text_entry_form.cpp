@@ -1,0 +1,99 @@
+#include "options/text_entry_form.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace options {
+
+TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Send Information to Morvane, Inc.");
+  setFixedSize(540, 385);
+  QFont bold = font();
+  bold.setBold(true);
+  setFont(bold);
+
+  InfoLabel = new QLabel("Please provide a brief explanation of the ", this);
+  InfoLabel->setObjectName("InfoLabel");
+  InfoLabel->setGeometry(18, 19, 497, 17);
+  Memo = new QPlainTextEdit(this);
+  Memo->setObjectName("Memo");
+  Memo->setGeometry(16, 39, 497, 177);
+  OKButton = new QPushButton("&Ok", this);
+  OKButton->setObjectName("OKButton");
+  OKButton->setGeometry(112, 322, 75, 25);
+  OKButton->setDefault(true);
+  CancelButton = new QPushButton("&Cancel", this);
+  CancelButton->setObjectName("CancelButton");
+  CancelButton->setGeometry(296, 323, 75, 25);
+  FileGroupBox = new QGroupBox("Example Source File:", this);
+  FileGroupBox->setObjectName("FileGroupBox");
+  FileGroupBox->setGeometry(4, 226, 521, 73);
+  RadioButton3 = new QRadioButton(
+      "Send No Source File - We may not be able to reproduce this bug without an example", FileGroupBox);
+  RadioButton3->setObjectName("RadioButton3");
+  RadioButton3->move(8, 19);
+  SendSpecificRadio = new QRadioButton("Send Specific Source File:", FileGroupBox);
+  SendSpecificRadio->setObjectName("SendSpecificRadio");
+  SendSpecificRadio->move(8, 42);
+  SendSpecificRadio->setChecked(true);
+  SpecificNameCombo = new QLineEdit(FileGroupBox);
+  SpecificNameCombo->setObjectName("SpecificNameCombo");
+  SpecificNameCombo->setGeometry(181, 38, 306, 23);
+  SpecificNameButton = new QToolButton(FileGroupBox);
+  SpecificNameButton->setText("...");
+  SpecificNameButton->setGeometry(487, 38, 26, 23);
+  setTabOrder(Memo, OKButton);
+  Memo->setFocus();
+
+  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(SpecificNameButton, &QToolButton::clicked, this, [this] { SpecificNameComboCustomDlg(); });
+
+  SpecificNameCombo->clear();
+  sender_ = std::make_unique<ReportSender>(*this, std::move(services));
+}
+
+TTextEntryForm::~TTextEntryForm() = default;
+
+void TTextEntryForm::SetSourceFileName(const std::string& name) {
+  SpecificNameCombo->setText(QString::fromStdString(name));
+}
+
+void TTextEntryForm::SpecificNameComboCustomDlg() {
+  QFileDialog dialog(this);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({"Delphi Source Files (*.PAS *.pas)", "All Files (*)"});
+  dialog.setDefaultSuffix("PAS");
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    SpecificNameCombo->setText(dialog.selectedFiles().first());
+}
+
+std::string TTextEntryForm::infoCaption() const { return InfoLabel->text().toStdString(); }
+
+void TTextEntryForm::setInfoCaption(const std::string& caption) { InfoLabel->setText(QString::fromStdString(caption)); }
+
+bool TTextEntryForm::showModal() { return exec() == QDialog::Accepted; }
+
+std::string TTextEntryForm::memoText() const { return Memo->toPlainText().toStdString(); }
+
+void TTextEntryForm::setMemoText(const std::string& text) { Memo->setPlainText(QString::fromStdString(text)); }
+
+bool TTextEntryForm::sendSpecificChecked() const { return SendSpecificRadio->isChecked(); }
+
+std::string TTextEntryForm::specificName() const { return SpecificNameCombo->text().toStdString(); }
+
+void TTextEntryForm::hideFileGroup() {
+  int groupTop = FileGroupBox->y();
+  FileGroupBox->hide();
+  setFixedSize(width(), height() + groupTop - OKButton->y());
+  OKButton->move(OKButton->x(), groupTop);
+  CancelButton->move(CancelButton->x(), groupTop);
+}
+
+}  // namespace options

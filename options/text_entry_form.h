@@ -1,0 +1,58 @@
+#pragma once
+// The report form: the user's text, the source file to send with a bug
+// report, and the two flows that show it and send.
+
+#include <QDialog>
+#include <memory>
+
+#include "options/report.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace options {
+
+class TTextEntryForm : public QDialog, public ReportView {
+  Q_OBJECT
+ public:
+  // Reads the current profile's name and the mail-integration mode; a
+  // registry error there ends the creation.
+  explicit TTextEntryForm(ReportServices services, QWidget* parent = nullptr);
+  ~TTextEntryForm() override;
+
+  void SetSourceFileName(const std::string& name);
+  void SpecificNameComboCustomDlg();
+  void SendBugReport() { sender_->SendBugReport(); }
+  void SendEnhancementRequest() { sender_->SendEnhancementRequest(); }
+  ReportSender& sender() { return *sender_; }
+
+  QLabel* InfoLabel;
+  QPlainTextEdit* Memo;
+  QPushButton* OKButton;
+  QPushButton* CancelButton;
+  QGroupBox* FileGroupBox;
+  QRadioButton* SendSpecificRadio;
+  QRadioButton* RadioButton3;
+  QLineEdit* SpecificNameCombo;
+  QToolButton* SpecificNameButton;
+
+  // ReportView
+  std::string infoCaption() const override;
+  void setInfoCaption(const std::string& caption) override;
+  bool showModal() override;
+  std::string memoText() const override;
+  void setMemoText(const std::string& text) override;
+  bool sendSpecificChecked() const override;
+  std::string specificName() const override;
+  void hideFileGroup() override;
+
+ private:
+  std::unique_ptr<ReportSender> sender_;
+};
+
+}  // namespace options
