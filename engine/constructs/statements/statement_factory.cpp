@@ -2,6 +2,7 @@
 #include "engine/constructs/statements/compound_statement.h"
 #include "engine/constructs/statements/expression.h"
 #include "engine/constructs/statements/if_statement.h"
+#include "engine/constructs/statements/loop_statements.h"
 #include "engine/constructs/statements/statement.h"
 #include "engine/tree/construct_factory.h"
 
@@ -18,6 +19,10 @@ std::unique_ptr<Construct> CreateStatementConstruct(ConstructId id) {
     case CON_IF_STATEMENT: return std::make_unique<IfStatement>();
     case CON_CASE_STATEMENT: return std::make_unique<CaseStatement>();
     case CON_CASE: return std::make_unique<Case>();
+    case CON_WHILE_STATEMENT: return std::make_unique<WhileStatement>();
+    case CON_FOR_STATEMENT: return std::make_unique<ForStatement>();
+    case CON_WITH_STATEMENT: return std::make_unique<WithStatement>();
+    case CON_REPEAT_STATEMENT: return std::make_unique<RepeatStatement>();
     default: return nullptr;
   }
 }
