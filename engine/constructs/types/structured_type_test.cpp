@@ -33,6 +33,9 @@ TEST(StructuredTypeParse, ArraysSetsFilesAndTheEntryToClasses) {
        "="},
       {"class;", kSemicolonSet, "Type(StructuredType(class))", ";"},
       {"class // later\n;", kSemicolonSet, "Type(StructuredType(class))", "// later\n"},
+      {"class of TNode;", kSemicolonSet, "Type(StructuredType(ClassReferenceType(class of TNode)))", ";"},
+      {"class\n{c} of\n TNode;", kSemicolonSet,
+       "Type(StructuredType(ClassReferenceType(class \\n {c} of \\n TNode)))", ";"},
       {"set of 'a'..'z';", kSemicolonSet,
        "Type(StructuredType(SetType(set of OrdinalType(Expression('a') .. Expression('z' ;')))))", ";"},
       {"set of TColor;", kSemicolonSet, "Type(StructuredType(SetType(set of OrdinalType(TColor))))", ";"},
@@ -60,6 +63,7 @@ TEST(StructuredTypeParse, RefusedText) {
       {"set", kSemicolonSet, "Parsing Error in <Set Type>, unexpected end of input."},
       {"file Integer;", kSemicolonSet, "Parsing Error in <File Type>, unidentifiable token in construct."},
       {"file of", kSemicolonSet, "Parsing Error in <File Type>, unexpected end of input."},
+      {"class of", kSemicolonSet, "Parsing Error in <Class Reference Type>, unexpected end of input."},
   });
 }
 

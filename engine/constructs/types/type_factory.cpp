@@ -1,3 +1,5 @@
+#include "engine/constructs/types/class_members.h"
+#include "engine/constructs/types/class_type.h"
 #include "engine/constructs/types/formal_parameters.h"
 #include "engine/constructs/types/interface_type.h"
 #include "engine/constructs/types/procedural_type.h"
@@ -27,6 +29,11 @@ std::unique_ptr<Construct> CreateTypeConstruct(ConstructId id) {
     case CON_VARIANT_PART: return std::make_unique<VariantPart>();
     case CON_VARIANT: return std::make_unique<Variant>();
     case CON_PROCEDURAL_TYPE: return std::make_unique<ProceduralType>();
+    case CON_CLASS_TYPE: return std::make_unique<ClassType>();
+    case CON_COMPONENT_LIST: return std::make_unique<ComponentList>();
+    case CON_CLASS_REFERENCE_TYPE: return std::make_unique<ClassReferenceType>();
+    case CON_FIELD_DEFINITION: return std::make_unique<FieldDefinition>();
+    case CON_METHOD_DEFINITION: return std::make_unique<MethodDefinition>();
     case CON_PROPERTY_DEFINITION: return std::make_unique<PropertyDefinition>();
     case CON_PROPERTY_INTERFACE: return std::make_unique<PropertyInterface>();
     case CON_PROPERTY_PARAMETER_LIST: return std::make_unique<PropertyParameterList>();
