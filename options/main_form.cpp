@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -174,6 +176,12 @@ QString pathLabel(Option id) {
   return q(path.substr(path.find_last_of('\\') + 1));
 }
 
+QLabel* wrapped(const char* text) {
+  auto* l = new QLabel(text);
+  l->setWordWrap(true);
+  return l;
+}
+
 QSpinBox* makeSpin(QWidget* parent, std::string_view name, settings::Range range) {
   auto* s = new QSpinBox(parent);
   s->setObjectName(q(name));
@@ -186,6 +194,9 @@ QComboBox* makeCombo(QWidget* parent, std::string_view name, const std::vector<s
   auto* c = new QComboBox(parent);
   c->setObjectName(q(name));
   for (const auto& i : items) c->addItem(q(i));
+  // Long entries must not widen the page beyond the notebook.
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(12);
   return c;
 }
 
@@ -197,6 +208,7 @@ class Page {
   Page& group(const QString& title, bool hidden = false) {
     current_ = new QGroupBox(title, page_);
     form_ = new QFormLayout(current_);
+    form_->setRowWrapPolicy(QFormLayout::WrapLongRows);
     layout_->addWidget(current_);
     current_->setVisible(!hidden);
     return *this;
@@ -303,7 +315,7 @@ const GroupPage kGroupPages[] = {
 
 void TForm1::buildPages() {
   using O = Option;
-  auto page = [this](int n) { return Notebook->widget(n); };
+  auto page = [this](int n) { return static_cast<QScrollArea*>(Notebook->widget(n))->widget(); };
 
   {  // 0 General
     Page p(page(0));
@@ -360,10 +372,10 @@ void TForm1::buildPages() {
       p.widget(label, edit);
     }
     p.group("");
-    p.widget("", new QLabel("Enhancement/Bug Reporting - Mail Integration:"));
+    p.widget("", wrapped("Enhancement/Bug Reporting - Mail Integration:"));
     p.widget("", makeCombo(nullptr, kIdeMailIntegration,
                            OptionTable::listTexts(settings::ValueList::MailIntegration)));
-    p.widget("", new QLabel("(You Must Restart Delphi for these to take effect.)"));
+    p.widget("", wrapped("(You Must Restart Delphi for these to take effect.)"));
   }
   {  // 2 General-Comments: hidden
     Page p(page(2));
@@ -447,11 +459,15 @@ void TForm1::buildPages() {
 }
 
 void TForm1::buildTree() {
+  // Every node shows a closed folder, and an open one while it is selected.
+  QIcon folder(style()->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16, 16));
+  folder.addPixmap(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16), QIcon::Selected);
   std::vector<QTreeWidgetItem*> items;
   for (const auto& node : categoryTree()) {
     QTreeWidgetItem* item = node.parent < 0 ? new QTreeWidgetItem(TreeView)
                                             : new QTreeWidgetItem(items[static_cast<std::size_t>(node.parent)]);
     item->setText(0, q(node.text));
+    item->setIcon(0, folder);
     item->setData(0, Qt::UserRole, node.page);
     items.push_back(item);
   }
@@ -484,10 +500,20 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   Notebook->setObjectName("Notebook");
   Notebook->setGeometry(4, 8, 328, 417);
   for (int n = 0; n < kPageCount; ++n) {
-    auto* page = new QWidget;
-    page->setObjectName(q(pageCaption(n)));
-    Notebook->addWidget(page);
+    // The page scrolls where this platform's controls need more room than
+    // the notebook has.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(q(pageCaption(n)));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(new QWidget);
+    Notebook->addWidget(scroll);
   }
+  // The pages' controls in the regular weight, so that they fit the notebook.
+  QFont regular = Notebook->font();
+  regular.setBold(false);
+  Notebook->setFont(regular);
   buildPages();
 
   OkButton = new QPushButton("&Exit", this);
@@ -522,6 +548,7 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
 
   buildTree();
   logic_ = std::make_unique<OptionsDialog>(controls_);
+  if (logic_->NewPreferences.limitsAssigned()) applyMinMaxInfo(*this, logic_->NewPreferences.MinMaxInfo());
   guarded([this] {
     logic_->FormCreate([this] {
       TreeView->setCurrentItem(TreeView->topLevelItem(0));

@@ -72,6 +72,13 @@ void applyPlacement(QWidget& window, const WindowPlacement& p) {
   else if (p[WindowPlacement::ShowCmd] == SW_SHOWMAXIMIZED) window.setWindowState(Qt::WindowMaximized);
 }
 
+void applyMinMaxInfo(QWidget& window, const prefer::TWindowMinMaxInfo& m) {
+  if (m.MinimumWidth != -1) window.setMinimumWidth(m.MinimumWidth);
+  if (m.MinimumHeight != -1) window.setMinimumHeight(m.MinimumHeight);
+  if (m.MaximumWidth != -1) window.setMaximumWidth(m.MaximumWidth);
+  if (m.MaximumHeight != -1) window.setMaximumHeight(m.MaximumHeight);
+}
+
 unsigned virtualKeyOf(int key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<unsigned>('A' + (key - Qt::Key_A));
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<unsigned>('0' + (key - Qt::Key_0));

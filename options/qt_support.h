@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "options/prefer.h"
 #include "options/report.h"
 #include "options/window_placement.h"
 
@@ -28,6 +29,11 @@ class QtClipboard : public Clipboard {
 // client rectangle as left, top, right, bottom, and how it is shown.
 std::optional<WindowPlacement> placementOf(const QWidget& window);
 void applyPlacement(QWidget& window, const WindowPlacement& placement);
+
+// Size limits of a preference component on its window: the minimum and the
+// largest size, for each limit that is set. Qt has no counterpart to the
+// maximised position and size, which stay with the window system.
+void applyMinMaxInfo(QWidget& window, const prefer::TWindowMinMaxInfo& limits);
 
 // The platform's virtual-key code of a Qt key; 0 for a key without one.
 unsigned virtualKeyOf(int qtKey);

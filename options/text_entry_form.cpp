@@ -1,6 +1,7 @@
 #include "options/text_entry_form.h"
 
 #include <QFileDialog>
+#include <algorithm>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,9 +43,15 @@ TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDial
   SendSpecificRadio->setObjectName("SendSpecificRadio");
   SendSpecificRadio->move(8, 42);
   SendSpecificRadio->setChecked(true);
+  // The group's texts in the regular weight, so that they fit its width.
+  QFont regular = FileGroupBox->font();
+  regular.setBold(false);
+  RadioButton3->setFont(regular);
+  SendSpecificRadio->setFont(regular);
   SpecificNameCombo = new QLineEdit(FileGroupBox);
   SpecificNameCombo->setObjectName("SpecificNameCombo");
-  SpecificNameCombo->setGeometry(181, 38, 306, 23);
+  int left = std::max(181, 8 + SendSpecificRadio->sizeHint().width() + 4);
+  SpecificNameCombo->setGeometry(left, 38, 487 - left, 23);
   SpecificNameButton = new QToolButton(FileGroupBox);
   SpecificNameButton->setText("...");
   SpecificNameButton->setGeometry(487, 38, 26, 23);
