@@ -4,6 +4,7 @@
 #include "engine/constructs/statements/if_statement.h"
 #include "engine/constructs/statements/loop_statements.h"
 #include "engine/constructs/statements/statement.h"
+#include "engine/constructs/statements/try_statement.h"
 #include "engine/tree/construct_factory.h"
 
 namespace engine {
@@ -23,6 +24,9 @@ std::unique_ptr<Construct> CreateStatementConstruct(ConstructId id) {
     case CON_FOR_STATEMENT: return std::make_unique<ForStatement>();
     case CON_WITH_STATEMENT: return std::make_unique<WithStatement>();
     case CON_REPEAT_STATEMENT: return std::make_unique<RepeatStatement>();
+    case CON_TRY_STATEMENT: return std::make_unique<TryStatement>();
+    case CON_EXCEPTION_BLOCK: return std::make_unique<ExceptionBlock>();
+    case CON_EXCEPTION_HANDLER: return std::make_unique<ExceptionHandler>();
     default: return nullptr;
   }
 }
