@@ -116,6 +116,19 @@ void OutputManager::WriteSpaces(std::int32_t count) {
 }
 
 void OutputManager::WriteToken(const Token& token) {
+  bool wholeSpan = token.PreSpaces == Token::kKeepSpacing;
+  const char* bytes = wholeSpan ? token.SpanStart : token.TextStart;
+  std::uint32_t length = wholeSpan ? token.SpanLength : token.TextLength;
+  // Most tokens go out in the middle of a line into a buffer with room.
+  if (!PendingLineBreak && !AtLineStart && used_ + static_cast<std::int64_t>(length) < capacity_) {
+    if (length > 0) {
+      std::memcpy(buffer_ + used_, bytes, length);
+      used_ += static_cast<std::int32_t>(length);
+      AtLineStart = bytes[length - 1] == '\n';
+    }
+    sourceBytes_ += static_cast<std::int32_t>(token.SpanLength);
+    return;
+  }
   if (PendingLineBreak) {
     if (token.Class == kClassNewline) {
       PendingLineBreak = false;  // the token's own break serves
@@ -126,9 +139,11 @@ void OutputManager::WriteToken(const Token& token) {
       AtLineStart = true;
     }
   }
-  bool wholeSpan = !AtLineStart && token.PreSpaces == Token::kKeepSpacing;
-  const char* bytes = wholeSpan ? token.SpanStart : token.TextStart;
-  std::uint32_t length = wholeSpan ? token.SpanLength : token.TextLength;
+  // At a line start the indentation replaces the source's white space.
+  if (AtLineStart) {
+    bytes = token.TextStart;
+    length = token.TextLength;
+  }
   WriteText(bytes, static_cast<std::int32_t>(length));
   sourceBytes_ += static_cast<std::int32_t>(token.SpanLength);
 }

@@ -27,8 +27,15 @@ struct FreeSlot {
   FreeSlot* next;
 };
 
+// Where the next fresh slot of a size is carved from.
+struct Bump {
+  char* next = nullptr;
+  char* limit = nullptr;
+};
+
 // The pool's state; only the functions below touch it.
 extern FreeSlot* gFreeLists[kLargest / kGrain + 1];
+extern Bump gBumps[kLargest / kGrain + 1];
 extern std::size_t gLive;
 extern int gCalls;
 
@@ -40,11 +47,20 @@ void ReleaseAll() noexcept;
 inline void* Allocate(std::size_t size) {
 #ifndef QM_TOKEN_POOL_OFF
   if (size <= kLargest) {
-    FreeSlot*& head = gFreeLists[(size + kGrain - 1) / kGrain];
+    std::size_t index = (size + kGrain - 1) / kGrain;
+    FreeSlot*& head = gFreeLists[index];
     if (FreeSlot* slot = head) {
       head = slot->next;
       ++gLive;
       return slot;
+    }
+    Bump& b = gBumps[index];
+    std::size_t rounded = index * kGrain;
+    if (static_cast<std::size_t>(b.limit - b.next) >= rounded) {
+      void* block = b.next;
+      b.next += rounded;
+      ++gLive;
+      return block;
     }
   }
 #endif
