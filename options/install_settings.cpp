@@ -1,0 +1,34 @@
+// The product's set-up: records where the options program is installed, as
+// the installer did, so the expert's Options, Bug and Enhancement items can
+// start it. Run from the folder the deliverables were built or installed in.
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "platform/registry.h"
+#include "settings/store.h"
+
+int main() {
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::fprintf(stderr, "install-settings: cannot tell where it is installed\n");
+    return 1;
+  }
+  self[n] = '\0';
+  std::string path(self);
+  path = path.substr(0, path.rfind('/') + 1) + "options";
+
+  namespace store = settings::store;
+  auto key = platform::registry::Key::create(store::kHive, std::string(store::kRoot) + "\\" + std::string(store::kOptions));
+  if (!key || !key->setString(store::ide::kOptionsPath, path)) {
+    std::fprintf(stderr, "install-settings: cannot write the settings store %s\n",
+                 platform::registry::databasePath().c_str());
+    return 1;
+  }
+  std::printf("OptionsPath = %s\n", path.c_str());
+  return 0;
+}
