@@ -88,6 +88,20 @@ TEST(TypeParse, Enumerations) {
   });
 }
 
+TEST(TypeParse, DeepNestingEndsInAParseError) {
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += "array[1..2] of ";
+  source += "Integer;";
+  LexerCall call(source);
+  Type type;
+  try {
+    type.Parse(call.tokens().GetToken(), kSemicolonSet);
+    ADD_FAILURE();
+  } catch (const EngineMessage& m) {
+    EXPECT_NE(m.text().find("nested too deeply"), std::string::npos) << m.text();
+  }
+}
+
 TEST(StringTypeParse, ALengthMustBeClosed) {
   // The length expression ends only at "]"; anything else after it is refused.
   LexerCall call("string[80)]x");
