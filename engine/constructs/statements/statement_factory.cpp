@@ -2,6 +2,7 @@
 #include "engine/constructs/statements/compound_statement.h"
 #include "engine/constructs/statements/expression.h"
 #include "engine/constructs/statements/if_statement.h"
+#include "engine/constructs/statements/init_final_blocks.h"
 #include "engine/constructs/statements/loop_statements.h"
 #include "engine/constructs/statements/statement.h"
 #include "engine/constructs/statements/try_statement.h"
@@ -27,6 +28,8 @@ std::unique_ptr<Construct> CreateStatementConstruct(ConstructId id) {
     case CON_TRY_STATEMENT: return std::make_unique<TryStatement>();
     case CON_EXCEPTION_BLOCK: return std::make_unique<ExceptionBlock>();
     case CON_EXCEPTION_HANDLER: return std::make_unique<ExceptionHandler>();
+    case CON_INITIALIZATION_BLOCK: return std::make_unique<InitializationBlock>();
+    case CON_FINALIZATION_BLOCK: return std::make_unique<FinalizationBlock>();
     default: return nullptr;
   }
 }
