@@ -1,3 +1,4 @@
+#include "engine/constructs/statements/asm_block.h"
 #include "engine/constructs/statements/case_statement.h"
 #include "engine/constructs/statements/compound_statement.h"
 #include "engine/constructs/statements/expression.h"
@@ -30,6 +31,8 @@ std::unique_ptr<Construct> CreateStatementConstruct(ConstructId id) {
     case CON_EXCEPTION_HANDLER: return std::make_unique<ExceptionHandler>();
     case CON_INITIALIZATION_BLOCK: return std::make_unique<InitializationBlock>();
     case CON_FINALIZATION_BLOCK: return std::make_unique<FinalizationBlock>();
+    case CON_ASM_BLOCK: return std::make_unique<AsmBlock>();
+    case CON_ASM_LINE: return std::make_unique<AsmLine>();
     default: return nullptr;
   }
 }
