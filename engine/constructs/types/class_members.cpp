@@ -15,37 +15,17 @@ namespace engine {
 using settings::Option;
 
 void FieldDefinition::Parse(Token* first, int) {
-  static constexpr const char* kTitle = "Field Definition";
-  enum { kNames, kColon, kType, kSemicolon } state = kNames;
-  for (Token* t = first;; t = NextToken(kTitle)) {
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    switch (state) {
-      case kNames:
-        if (t->Kind == kKindColon)
-          Reject(t, "Parsing Error in <Field Definition>, identifier list expected but not found.");
-        Names = &static_cast<IdentifierList&>(ParseChild(CON_IDENTIFIER_LIST, t, kColonSet));
-        state = kColon;
-        break;
-      case kColon:
-        if (t->Kind != kKindColon) Reject(t, "Parsing Error in <Field Definition>, colon token expected but not found.");
-        AppendChild(t);
-        Colon = t;
-        state = kType;
-        break;
-      case kType:
-        ParseChild<Type>(t, kSemicolonSet);
-        state = kSemicolon;
-        break;
-      case kSemicolon:
-        if (t->Kind != kKindSemicolon)
-          Reject(t, "Parsing Error in <Field Definition>, semicolon token expected but not found.");
-        AppendChild(t);
-        return;
-    }
-  }
+  Token* t = CodeToken(first);
+  if (t->Kind == kKindColon) Reject(t, "Parsing Error in <Field Definition>, identifier list expected but not found.");
+  Names = &static_cast<IdentifierList&>(ParseChild(CON_IDENTIFIER_LIST, t, kColonSet));
+  t = NextCodeToken();
+  if (t->Kind != kKindColon) Reject(t, "Parsing Error in <Field Definition>, colon token expected but not found.");
+  AppendChild(t);
+  Colon = t;
+  ParseChild<Type>(NextCodeToken(), kSemicolonSet);
+  t = NextCodeToken();
+  if (t->Kind != kKindSemicolon) Reject(t, "Parsing Error in <Field Definition>, semicolon token expected but not found.");
+  AppendChild(t);
 }
 
 void FieldDefinition::SetCommaSpacing(std::int16_t before, std::int16_t after) {
@@ -82,105 +62,62 @@ void FieldDefinition::LineUpColons(Construct& list) {
   LineUpDeclarations(list, rule);
 }
 
+namespace {
+
+bool IsBindingDirective(TokenKind kind) { return kind == kKindVirtual || kind == kKindDynamic || kind == kKindMessage; }
+
+}  // namespace
+
 void MethodDefinition::Parse(Token* first, int set) {
   // The message names another construct; it is the text users know.
   static constexpr const char* kTitle = "String Type";
-  // The directives come in a fixed order, each at most once: a binding
-  // directive, a calling convention, then abstract or override, which ends
-  // the definition.
-  enum {
-    kStart,
-    kAfterClass,
-    kProcedureHeading,
-    kFunctionHeading,
-    kHeadingSemicolon,
-    kAnyDirective,
-    kAfterBinding,
-    kAfterConvention,
-    kMessageValue,
-    kBindingSemicolon,
-    kConventionSemicolon,
-    kFinalSemicolon,
-  } state = kStart;
-  for (Token* t = first;; t = NextToken(kTitle)) {
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    const TokenKind k = t->Kind;
-    switch (state) {
-      case kStart:
-      case kAfterClass:
-        if (state == kStart && k == kKindClass) {
-          state = kAfterClass;
-        } else if (k == kKindProcedure || k == kKindConstructor || k == kKindDestructor) {
-          state = kProcedureHeading;
-        } else if (k == kKindFunction) {
-          state = kFunctionHeading;
-        } else {
-          Reject(t, "Parsing Error in <Method Definition>, unidentifiable token in construct.");
-        }
-        AppendChild(t);
-        continue;
-      case kProcedureHeading:
-      case kFunctionHeading:
-        ParseChild(state == kProcedureHeading ? CON_PROCEDURE_HEADING : CON_FUNCTION_HEADING, t, kSemicolonSet);
-        state = kHeadingSemicolon;
-        continue;
-      case kHeadingSemicolon:
-        if (k != kKindSemicolon)
-          Reject(t, "Parsing Error in <Method Definition>, semicolon token expected but not found.");
-        AppendChild(t);
-        state = kAnyDirective;
-        continue;
-      case kMessageValue:
-        AppendChild(t);
-        state = kBindingSemicolon;
-        continue;
-      case kBindingSemicolon:
-      case kConventionSemicolon:
-      case kFinalSemicolon:
-        if (k != kKindSemicolon) {
-          const char* which = state == kBindingSemicolon ? "second" : state == kConventionSemicolon ? "third" : "fourth";
-          Reject(t, std::string("Parsing Error in <Method Definition>, ") + which +
-                        " semicolon token expected but not found.");
-        }
-        AppendChild(t);
-        if (state == kFinalSemicolon) return;
-        state = state == kBindingSemicolon ? kAfterBinding : kAfterConvention;
-        continue;
-      case kAnyDirective:
-        if (k == kKindVirtual || k == kKindDynamic) {
-          AppendChild(t);
-          state = kBindingSemicolon;
-          continue;
-        }
-        if (k == kKindMessage) {
-          AppendChild(t);
-          state = kMessageValue;
-          continue;
-        }
-        [[fallthrough]];
-      case kAfterBinding:
-        if (types::IsMethodCallingConvention(k)) {
-          AppendChild(t);
-          state = kConventionSemicolon;
-          continue;
-        }
-        [[fallthrough]];
-      case kAfterConvention:
-        if (k == kKindAbstract || k == kKindOverride) {
-          AppendChild(t);
-          state = kFinalSemicolon;
-          continue;
-        }
-        if (InTerminationSet(*t, set)) {
-          tokenizer().GiveBack();
-          return;
-        }
-        Reject(t, "Parsing Error in <Method Definition>, method directives or end of construct expected but not found.");
-    }
+  Token* t = CodeToken(first, kTitle);
+  if (t->Kind == kKindClass) {
+    AppendChild(t);
+    t = NextCodeToken(kTitle);
   }
+  ConstructId heading;
+  if (t->Kind == kKindProcedure || t->Kind == kKindConstructor || t->Kind == kKindDestructor)
+    heading = CON_PROCEDURE_HEADING;
+  else if (t->Kind == kKindFunction)
+    heading = CON_FUNCTION_HEADING;
+  else
+    Reject(t, "Parsing Error in <Method Definition>, unidentifiable token in construct.");
+  AppendChild(t);
+  ParseChild(heading, NextCodeToken(kTitle), kSemicolonSet);
+  t = NextCodeToken(kTitle);
+  if (t->Kind != kKindSemicolon) Reject(t, "Parsing Error in <Method Definition>, semicolon token expected but not found.");
+  AppendChild(t);
+
+  // The directives come in a fixed order, each at most once and each with
+  // its ";": a binding directive, a calling convention, then abstract or
+  // override, which ends the definition.
+  auto semicolon = [&](const char* which) {
+    Token* s = NextCodeToken(kTitle);
+    if (s->Kind != kKindSemicolon)
+      Reject(s, std::string("Parsing Error in <Method Definition>, ") + which + " semicolon token expected but not found.");
+    AppendChild(s);
+  };
+  t = NextCodeToken(kTitle);
+  if (IsBindingDirective(t->Kind)) {
+    AppendChild(t);
+    if (t->Kind == kKindMessage) AppendChild(NextCodeToken(kTitle));  // the message number
+    semicolon("second");
+    t = NextCodeToken(kTitle);
+  }
+  if (types::IsMethodCallingConvention(t->Kind)) {
+    AppendChild(t);
+    semicolon("third");
+    t = NextCodeToken(kTitle);
+  }
+  if (t->Kind == kKindAbstract || t->Kind == kKindOverride) {
+    AppendChild(t);
+    semicolon("fourth");
+    return;
+  }
+  if (!InTerminationSet(*t, set))
+    Reject(t, "Parsing Error in <Method Definition>, method directives or end of construct expected but not found.");
+  tokenizer().GiveBack();
 }
 
 }  // namespace engine

@@ -7,15 +7,15 @@
 
 #include <cstdint>
 
-#include "engine/tree/construct.h"
+#include "engine/constructs/types/type_parsing.h"
 
 namespace engine {
 
 class IdentifierList;
 
-class FieldDefinition final : public Construct {
+class FieldDefinition final : public TypeConstruct {
  public:
-  FieldDefinition() : Construct(CON_FIELD_DEFINITION) {}
+  FieldDefinition() : TypeConstruct(CON_FIELD_DEFINITION) {}
   void Parse(Token* first, int terminationSet) override;
   // The colon spacing of "VarTypes\ClassSection\Colon", then the default walk.
   void Manipulate() override;
@@ -32,9 +32,9 @@ class FieldDefinition final : public Construct {
   IdentifierList* Names = nullptr;
 };
 
-class MethodDefinition final : public Construct {
+class MethodDefinition final : public TypeConstruct {
  public:
-  MethodDefinition() : Construct(CON_METHOD_DEFINITION) {}
+  MethodDefinition() : TypeConstruct(CON_METHOD_DEFINITION) {}
   void Parse(Token* first, int terminationSet) override;
 };
 

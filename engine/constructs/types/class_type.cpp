@@ -14,68 +14,35 @@ using settings::Option;
 using types::IsVisibilityKeyword;
 
 void ClassType::Parse(Token* first, int set) {
-  static constexpr const char* kTitle = "Class Type";
   AppendChild(first);
-  enum { kStart, kHeritage, kCloseParen, kAfterHeritage, kAfterMembers, kAfterVisibility } state = kStart;
-  for (;;) {
-    Token* t = NextToken(kTitle);
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    switch (state) {
-      case kStart:
-      case kAfterHeritage:
-        if (state == kStart && t->Kind == kKindLeftParen) {
-          AppendChild(t);
-          state = kHeritage;
-          break;
-        }
-        // Nothing but "class" or "class(TBase)": a forward declaration.
-        if (InTerminationSet(*t, set)) {
-          tokenizer().GiveBack();
-          return;
-        }
-        if (IsVisibilityKeyword(t->Kind)) {
-          AppendChild(t);
-          state = kAfterVisibility;
-          break;
-        }
-        ParseChild<ComponentList>(t, kEndOrVisibility);
-        state = kAfterMembers;
-        break;
-      case kAfterVisibility:
-        if (t->Kind == kKindEnd) {
-          AppendChild(t);
-          return;
-        }
-        // Another visibility keyword right after one leaves an empty list.
-        ParseChild<ComponentList>(t, kEndOrVisibility);
-        state = kAfterMembers;
-        break;
-      case kHeritage:
-        ParseChild(CON_IDENTIFIER_LIST, t, kCloseParenSet);
-        state = kCloseParen;
-        break;
-      case kCloseParen:
-        if (t->Kind != kKindRightParen)
-          Reject(t, "Parsing Error in <Class Type>, closed paren token expected but not found.");
-        AppendChild(t);
-        state = kAfterHeritage;
-        break;
-      case kAfterMembers:
-        if (t->Kind == kKindEnd) {
-          AppendChild(t);
-          return;
-        }
-        if (!IsVisibilityKeyword(t->Kind))
-          Reject(t,
-                 "Parsing Error in <Class Type>, end token or visibility specifier token expected but not found.");
-        AppendChild(t);
-        state = kAfterVisibility;
-        break;
-    }
+  Token* t = NextCodeToken();
+  if (t->Kind == kKindLeftParen) {
+    AppendChild(t);
+    ParseChild(CON_IDENTIFIER_LIST, NextCodeToken(), kCloseParenSet);
+    t = NextCodeToken();
+    if (t->Kind != kKindRightParen) Reject(t, "Parsing Error in <Class Type>, closed paren token expected but not found.");
+    AppendChild(t);
+    t = NextCodeToken();
   }
+  // Nothing but "class" or "class(TBase)": a forward declaration.
+  if (InTerminationSet(*t, set)) {
+    tokenizer().GiveBack();
+    return;
+  }
+  for (;;) {
+    if (IsVisibilityKeyword(t->Kind)) {
+      AppendChild(t);
+      t = NextCodeToken();
+      if (t->Kind == kKindEnd) break;
+    }
+    // Another visibility keyword right after one leaves an empty list.
+    ParseChild<ComponentList>(t, kEndOrVisibility);
+    t = NextCodeToken();
+    if (t->Kind == kKindEnd) break;
+    if (!IsVisibilityKeyword(t->Kind))
+      Reject(t, "Parsing Error in <Class Type>, end token or visibility specifier token expected but not found.");
+  }
+  AppendChild(t);
 }
 
 // Relative to the level B of the line that holds "class": visibility
@@ -124,13 +91,10 @@ void ClassType::Manipulate() {
 }
 
 void ComponentList::Parse(Token* first, int set) {
-  static constexpr const char* kTitle = "Component List";
+  // Fields come first; after a method or property only further methods and
+  // properties.
   bool fieldsAllowed = true;
-  for (Token* t = first;; t = NextToken(kTitle)) {
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
+  for (Token* t = CodeToken(first);; t = NextCodeToken()) {
     switch (t->Kind) {
       case kKindClass:
       case kKindProcedure:
@@ -168,21 +132,11 @@ void ComponentList::Manipulate() {
 }
 
 void ClassReferenceType::Parse(Token* first, int) {
-  static constexpr const char* kTitle = "Class Reference Type";
   AppendChild(first);
-  bool ofSeen = false;
-  for (;;) {
-    Token* t = NextToken(kTitle);
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    if (!ofSeen && t->Kind != kKindOf)
-      Reject(t, "Parsing Error in <Class Reference Type>, OF token expected but not found.");
-    AppendChild(t);
-    if (ofSeen) return;
-    ofSeen = true;
-  }
+  Token* t = NextCodeToken();
+  if (t->Kind != kKindOf) Reject(t, "Parsing Error in <Class Reference Type>, OF token expected but not found.");
+  AppendChild(t);
+  AppendChild(NextCodeToken());  // the class name
 }
 
 }  // namespace engine

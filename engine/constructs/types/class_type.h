@@ -5,27 +5,27 @@
 // one member list, fields first, then methods and properties; it lines up
 // the colons of its fields. ClassReferenceType: "class of" and a name.
 
-#include "engine/tree/construct.h"
+#include "engine/constructs/types/type_parsing.h"
 
 namespace engine {
 
-class ClassType final : public Construct {
+class ClassType final : public TypeConstruct {
  public:
-  ClassType() : Construct(CON_CLASS_TYPE) {}
+  ClassType() : TypeConstruct(CON_CLASS_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
   void Manipulate() override;
 };
 
-class ComponentList final : public Construct {
+class ComponentList final : public TypeConstruct {
  public:
-  ComponentList() : Construct(CON_COMPONENT_LIST) {}
+  ComponentList() : TypeConstruct(CON_COMPONENT_LIST) {}
   void Parse(Token* first, int terminationSet) override;
   void Manipulate() override;
 };
 
-class ClassReferenceType final : public Construct {
+class ClassReferenceType final : public TypeConstruct {
  public:
-  ClassReferenceType() : Construct(CON_CLASS_REFERENCE_TYPE) {}
+  ClassReferenceType() : TypeConstruct(CON_CLASS_REFERENCE_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 

@@ -15,8 +15,6 @@ using testing::CheckErrors;
 using testing::CheckTrees;
 
 TEST(ClassTypeParse, HeritageVisibilityAndMemberLists) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
-  REQUIRE_DECLARATION_CLASS(CON_PROCEDURE_HEADING);
   CheckTrees<Type>({
       {"class(TBase);", kSemicolonSet, "Type(StructuredType(ClassType(class ( IdentifierList(TBase) ))))", ";"},
       {"class end;", kSemicolonSet, "Type(StructuredType(ClassType(class ComponentList() end)))", ";"},
@@ -51,8 +49,6 @@ TEST(ClassTypeParse, HeritageVisibilityAndMemberLists) {
 }
 
 TEST(ClassTypeParse, RefusedText) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
-  REQUIRE_DECLARATION_CLASS(CON_PROCEDURE_HEADING);
   CheckErrors<Type>({
       // A field after a method: the method takes only directives or a
       // member start after its ";".
@@ -82,8 +78,6 @@ TEST(ClassTypeParse, RefusedText) {
 }
 
 TEST(ClassMemberParse, FieldsAndMethods) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
-  REQUIRE_DECLARATION_CLASS(CON_PROCEDURE_HEADING);
   CheckTrees<FieldDefinition>({
       {"A, B: array[1..2] of TFoo; x", kEndOrVisibility,
        "FieldDefinition(IdentifierList(A , B) : Type(StructuredType(ArrayType(array [ OrdinalType(Expression(1) .. "
@@ -115,8 +109,6 @@ TEST(ClassMemberParse, FieldsAndMethods) {
 }
 
 TEST(ClassMemberParse, RefusedText) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
-  REQUIRE_DECLARATION_CLASS(CON_PROCEDURE_HEADING);
   CheckErrors<FieldDefinition>({
       {": Integer;", kEndOrVisibility, "Parsing Error in <Field Definition>, identifier list expected but not found."},
       {"A: Integer end", kEndOrVisibility,

@@ -13,7 +13,6 @@ using testing::CheckErrors;
 using testing::CheckTrees;
 
 TEST(FormalParameterParse, Sections) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   CheckTrees<FormalParameterList>({
       {"(A, B: Integer; var S: string; const P: Pointer; out R: TRect);", kNoSet,
        "FormalParameterList(( FormalParameterTypeSection(IdentifierList(A , B) : Integer) ; "
@@ -48,7 +47,6 @@ TEST(FormalParameterParse, OnlyTheTwoListSetsAreAccepted) {
 }
 
 TEST(FormalParameterParse, RefusedText) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   CheckErrors<FormalParameterList>({
       {"(A: array[0..3] of Byte)", kNoSet,
        "Parsing Error in <Formal Parameter Type Section>, OF expected but not found."},

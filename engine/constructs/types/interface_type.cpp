@@ -19,55 +19,39 @@ bool IsMethodKeyword(TokenKind kind) { return kind == kKindProcedure || kind == 
 }  // namespace
 
 void InterfaceType::Parse(Token* first, int set) {
-  static constexpr const char* kTitle = "Interface Type";
   static constexpr const char* kUnidentifiable = "Parsing Error in <Interface Type>, unidentifiable token found in source.";
   AppendChild(first);
-  enum { kStart, kParent, kCloseParen, kAfterParent, kMembers } state = kStart;
-  for (;;) {
-    Token* t = NextToken(kTitle);
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    switch (state) {
-      case kParent:
-        AppendChild(t);
-        state = kCloseParen;
-        continue;
-      case kCloseParen:
-        if (t->Kind != kKindRightParen) Reject(t, "Parsing Error in <Interface Type>, closed paren expected but not found.");
-        AppendChild(t);
-        state = kAfterParent;
-        continue;
-      case kStart:
-        if (t->Kind == kKindLeftParen) {
-          AppendChild(t);
-          state = kParent;
-          continue;
-        }
-        break;
-      case kAfterParent:
-      case kMembers:
-        if (t->Kind == kKindEnd) {
-          AppendChild(t);
-          return;
-        }
-        break;
-    }
-    // The identification only before the first member.
-    if (t->Kind == kKindLeftBracket && state != kMembers) {
-      ParseChild<InterfaceIdentification>(t, kNoSet);
-    } else if (IsMethodKeyword(t->Kind)) {
+  Token* t = NextCodeToken();
+  bool endAllowed = false;
+  if (t->Kind == kKindLeftParen) {
+    AppendChild(t);
+    AppendChild(NextCodeToken());  // the parent: one token
+    t = NextCodeToken();
+    if (t->Kind != kKindRightParen) Reject(t, "Parsing Error in <Interface Type>, closed paren expected but not found.");
+    AppendChild(t);
+    t = NextCodeToken();
+    endAllowed = true;
+  } else if (InTerminationSet(*t, set)) {
+    tokenizer().GiveBack();  // a forward declaration
+    return;
+  }
+  // The identification only before the first member.
+  if (t->Kind == kKindLeftBracket) {
+    ParseChild<InterfaceIdentification>(t, kNoSet);
+    t = NextCodeToken();
+    endAllowed = true;
+  }
+  for (;; t = NextCodeToken(), endAllowed = true) {
+    if (IsMethodKeyword(t->Kind)) {
       ParseChild<InterfaceMethodDefinition>(t, kNoSet);
     } else if (t->Kind == kKindProperty) {
       ParseChild<PropertyDefinition>(t, kNoSet);
-    } else if (state == kStart && InTerminationSet(*t, set)) {
-      tokenizer().GiveBack();  // a forward declaration
+    } else if (t->Kind == kKindEnd && endAllowed) {
+      AppendChild(t);
       return;
     } else {
       Reject(t, kUnidentifiable);
     }
-    state = kMembers;
   }
 }
 
@@ -81,218 +65,123 @@ void InterfaceIdentification::Parse(Token* first, int) {
 }
 
 void InterfaceMethod::ParseHeading(Token* keyword) {
-  const char* title = ConstructTitle(Id);
   AppendChild(keyword);
-  const ConstructId heading = keyword->Kind == kKindProcedure ? CON_PROCEDURE_HEADING : CON_FUNCTION_HEADING;
-  bool headingRead = false;
-  for (;;) {
-    Token* t = NextToken(title);
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    if (!headingRead) {
-      ParseChild(heading, t, kSemicolonSet);
-      headingRead = true;
-      continue;
-    }
-    if (t->Kind != kKindSemicolon) Reject(t, kMethodSemicolonMissing);
-    AppendChild(t);
-    return;
-  }
+  ParseChild(keyword->Kind == kKindProcedure ? CON_PROCEDURE_HEADING : CON_FUNCTION_HEADING, NextCodeToken(),
+             kSemicolonSet);
+  ExpectSemicolon();
+}
+
+void InterfaceMethod::ExpectSemicolon() {
+  Token* t = NextCodeToken();
+  if (t->Kind != kKindSemicolon) Reject(t, kMethodSemicolonMissing);
+  AppendChild(t);
 }
 
 void InterfaceMethodDefinition::Parse(Token* first, int) {
-  static constexpr const char* kTitle = "Interface Method Definition";
   ParseHeading(first);
-  bool conventionRead = false;
-  for (;;) {
-    Token* t = NextToken(kTitle);
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    if (conventionRead) {
-      if (t->Kind != kKindSemicolon) Reject(t, kMethodSemicolonMissing);
-      AppendChild(t);
-      return;
-    }
-    if (!types::IsMethodCallingConvention(t->Kind)) {
-      tokenizer().GiveBack();
-      return;
-    }
-    AppendChild(t);
-    conventionRead = true;
+  Token* t = NextCodeToken();
+  if (!types::IsMethodCallingConvention(t->Kind)) {
+    tokenizer().GiveBack();
+    return;
   }
+  AppendChild(t);
+  ExpectSemicolon();
 }
 
 void DispatchInterfaceType::Parse(Token* first, int set) {
-  static constexpr const char* kTitle = "Dispatch Interface Type";
   AppendChild(first);
-  bool started = false;
-  for (;;) {
-    Token* t = NextToken(kTitle);
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    if (!started && t->Kind == kKindLeftBracket) {
-      ParseChild<InterfaceIdentification>(t, kNoSet);
-    } else if (IsMethodKeyword(t->Kind)) {
+  Token* t = NextCodeToken();
+  if (InTerminationSet(*t, set)) {
+    tokenizer().GiveBack();  // a forward declaration
+    return;
+  }
+  if (t->Kind == kKindLeftBracket) {
+    ParseChild<InterfaceIdentification>(t, kNoSet);
+    t = NextCodeToken();
+  } else if (t->Kind == kKindEnd) {
+    Reject(t, "Parsing Error in <Dispatch Interface Type>, unidentifiable token found in source.");
+  }
+  for (;; t = NextCodeToken()) {
+    if (IsMethodKeyword(t->Kind)) {
       ParseChild<DispatchInterfaceMethod>(t, kNoSet);
     } else if (t->Kind == kKindProperty) {
       ParseChild<DispatchInterfaceProperty>(t, kEndSet);
-    } else if (!started && InTerminationSet(*t, set)) {
-      tokenizer().GiveBack();  // a forward declaration
-      return;
-    } else if (started && t->Kind == kKindEnd) {
+    } else if (t->Kind == kKindEnd) {
       AppendChild(t);
       return;
     } else {
       Reject(t, "Parsing Error in <Dispatch Interface Type>, unidentifiable token found in source.");
     }
-    started = true;
   }
 }
 
 void DispatchInterfaceMethod::Parse(Token* first, int) {
-  static constexpr const char* kTitle = "Dispatch Interface Method";
   ParseHeading(first);
-  enum { kDispid, kValue, kSemicolon } state = kDispid;
-  for (;;) {
-    Token* t = NextToken(kTitle);
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    switch (state) {
-      case kDispid:
-        if (t->Kind != kKindDispid) {
-          tokenizer().GiveBack();
-          return;
-        }
-        AppendChild(t);
-        state = kValue;
-        break;
-      case kValue:
-        ParseChild<Expression>(t, kSemicolonSet);
-        state = kSemicolon;
-        break;
-      case kSemicolon:
-        if (t->Kind != kKindSemicolon) Reject(t, kMethodSemicolonMissing);
-        AppendChild(t);
-        return;
-    }
+  Token* t = NextCodeToken();
+  if (t->Kind != kKindDispid) {
+    tokenizer().GiveBack();
+    return;
   }
+  AppendChild(t);
+  ParseChild<Expression>(NextCodeToken(), kSemicolonSet);
+  ExpectSemicolon();
 }
 
 void DispatchInterfaceProperty::Parse(Token* first, int) {
-  static constexpr const char* kTitle = "Dispatch Interface Property";
   static constexpr const char* kSemicolonMissing =
       "Parsing Error in <Dispatch Interface Property>, semicolon expected but not found.";
   AppendChild(first);
-  // The states follow the accepted order: type, readonly or writeonly (with
-  // or without a ";" before it), dispid with its value and ";", default and
-  // ";".
-  enum {
-    kName,
-    kShape,
-    kColon,
-    kTypeName,
-    kAfterType,
-    kAfterTypeSemicolon,
-    kAfterAccess,
-    kDispidValue,
-    kDefaultSemicolon,
-    kAfterAccessSemicolon,
-    kDispidSemicolon,
-    kAfterDispid,
-  } state = kName;
-  for (;;) {
-    Token* t = NextToken(kTitle);
-    if (IsNewlineOrComment(*t)) {
+  AppendChild(NextCodeToken());  // the name
+  Token* t = NextCodeToken();
+  if (t->Kind == kKindLeftBracket) {
+    ParseChild<PropertyParameterList>(t, kColonSet);
+    t = NextCodeToken();
+    if (t->Kind != kKindColon) Reject(t, "Parsing Error in <Dispatch Interface Property>, colon expected but not found.");
+  } else if (t->Kind != kKindColon) {
+    Reject(t, "Parsing Error in <Dispatch Interface Property>, unidentifiable token (1) encountered in construct.");
+  }
+  AppendChild(t);
+  AppendChild(NextCodeToken());  // the type: one token
+
+  // Then, each optional and in this order: readonly or writeonly (with or
+  // without a ";" before it), dispid with one token and ";", default and
+  // ";". Where a ";" has just closed a part, any other token ends the
+  // property; elsewhere it must be a ";".
+  t = NextCodeToken();
+  bool closed = false;
+  if (t->Kind == kKindSemicolon) {
+    AppendChild(t);
+    t = NextCodeToken();
+    closed = true;
+  }
+  if (t->Kind == kKindReadonly || t->Kind == kKindWriteonly) {
+    AppendChild(t);
+    t = NextCodeToken();
+    closed = false;
+    if (t->Kind == kKindSemicolon) {
       AppendChild(t);
-      continue;
-    }
-    const TokenKind k = t->Kind;
-    const bool access = k == kKindReadonly || k == kKindWriteonly;
-    switch (state) {
-      case kName:
-        AppendChild(t);
-        state = kShape;
-        continue;
-      case kShape:
-        if (k == kKindLeftBracket) {
-          ParseChild<PropertyParameterList>(t, kColonSet);
-          state = kColon;
-          continue;
-        }
-        if (k != kKindColon)
-          Reject(t, "Parsing Error in <Dispatch Interface Property>, unidentifiable token (1) encountered in construct.");
-        AppendChild(t);
-        state = kTypeName;
-        continue;
-      case kColon:
-        if (k != kKindColon) Reject(t, "Parsing Error in <Dispatch Interface Property>, colon expected but not found.");
-        AppendChild(t);
-        state = kTypeName;
-        continue;
-      case kTypeName:
-      case kDispidValue:
-        AppendChild(t);
-        state = state == kTypeName ? kAfterType : kDispidSemicolon;
-        continue;
-      case kAfterType:
-      case kAfterTypeSemicolon:
-        if (state == kAfterType && k == kKindSemicolon) {
-          AppendChild(t);
-          state = kAfterTypeSemicolon;
-          continue;
-        }
-        if (access) {
-          AppendChild(t);
-          state = kAfterAccess;
-          continue;
-        }
-        break;
-      case kAfterAccess:
-        if (k == kKindSemicolon) {
-          AppendChild(t);
-          state = kAfterAccessSemicolon;
-          continue;
-        }
-        break;
-      case kAfterAccessSemicolon: break;
-      case kDefaultSemicolon:
-      case kDispidSemicolon:
-        if (k != kKindSemicolon) Reject(t, kSemicolonMissing);
-        AppendChild(t);
-        if (state == kDefaultSemicolon) return;
-        state = kAfterDispid;
-        continue;
-      case kAfterDispid:
-        if (k == kKindDefault) {
-          AppendChild(t);
-          state = kDefaultSemicolon;
-          continue;
-        }
-        tokenizer().GiveBack();
-        return;
-    }
-    // After the type, the access and their ";": dispid and default.
-    if (k == kKindDispid) {
-      AppendChild(t);
-      state = kDispidValue;
-    } else if (k == kKindDefault) {
-      AppendChild(t);
-      state = kDefaultSemicolon;
-    } else if (state == kAfterTypeSemicolon || state == kAfterAccessSemicolon) {
-      tokenizer().GiveBack();
-      return;
-    } else {
-      Reject(t, kSemicolonMissing);
+      t = NextCodeToken();
+      closed = true;
     }
   }
+  if (t->Kind == kKindDispid) {
+    AppendChild(t);
+    AppendChild(NextCodeToken());  // the dispatch id: one token
+    t = NextCodeToken();
+    if (t->Kind != kKindSemicolon) Reject(t, kSemicolonMissing);
+    AppendChild(t);
+    t = NextCodeToken();
+    closed = true;
+  }
+  if (t->Kind == kKindDefault) {
+    AppendChild(t);
+    t = NextCodeToken();
+    if (t->Kind != kKindSemicolon) Reject(t, kSemicolonMissing);
+    AppendChild(t);
+    return;
+  }
+  if (!closed) Reject(t, kSemicolonMissing);
+  tokenizer().GiveBack();
 }
 
 }  // namespace engine

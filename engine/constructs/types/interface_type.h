@@ -3,32 +3,33 @@
 // anything out: the body keeps the lines and spacing of the source, at the
 // level of the line that holds the type's name.
 
-#include "engine/tree/construct.h"
+#include "engine/constructs/types/type_parsing.h"
 
 namespace engine {
 
 // "interface", an optional parent in parentheses, an optional
 // identification, methods and properties, "end"; or "interface" alone as a
 // forward declaration.
-class InterfaceType final : public Construct {
+class InterfaceType final : public TypeConstruct {
  public:
-  InterfaceType() : Construct(CON_INTERFACE_TYPE) {}
+  InterfaceType() : TypeConstruct(CON_INTERFACE_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // The bracketed identification, token for token up to the first "]".
-class InterfaceIdentification final : public Construct {
+class InterfaceIdentification final : public TypeConstruct {
  public:
-  InterfaceIdentification() : Construct(CON_INTERFACE_IDENTIFICATION) {}
+  InterfaceIdentification() : TypeConstruct(CON_INTERFACE_IDENTIFICATION) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // The two kinds of interface method share the heading up to its ";".
-class InterfaceMethod : public Construct {
+class InterfaceMethod : public TypeConstruct {
  protected:
-  using Construct::Construct;
+  using TypeConstruct::TypeConstruct;
   // Appends "procedure" or "function", its heading and the ";" after it.
   void ParseHeading(Token* keyword);
+  void ExpectSemicolon();
 };
 
 // A method with an optional calling convention and its ";".
@@ -40,9 +41,9 @@ class InterfaceMethodDefinition final : public InterfaceMethod {
 
 // "dispinterface", an optional identification, methods and properties,
 // "end"; or "dispinterface" alone as a forward declaration.
-class DispatchInterfaceType final : public Construct {
+class DispatchInterfaceType final : public TypeConstruct {
  public:
-  DispatchInterfaceType() : Construct(CON_DISPATCH_INTERFACE_TYPE) {}
+  DispatchInterfaceType() : TypeConstruct(CON_DISPATCH_INTERFACE_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
@@ -55,9 +56,9 @@ class DispatchInterfaceMethod final : public InterfaceMethod {
 
 // "property", the name, optional parameters, ":", the type, then readonly
 // or writeonly, dispid and default in that order, each optional.
-class DispatchInterfaceProperty final : public Construct {
+class DispatchInterfaceProperty final : public TypeConstruct {
  public:
-  DispatchInterfaceProperty() : Construct(CON_DISPATCH_INTERFACE_PROPERTY) {}
+  DispatchInterfaceProperty() : TypeConstruct(CON_DISPATCH_INTERFACE_PROPERTY) {}
   void Parse(Token* first, int terminationSet) override;
 };
 

@@ -15,7 +15,6 @@ using testing::CheckErrors;
 using testing::CheckTrees;
 
 TEST(PropertyParse, ShapesAndSpecifiers) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   CheckTrees<PropertyDefinition>({
       {"property Items[Index: Integer]: TItem read GetItem write SetItem; default; end", kEndOrVisibility,
        "PropertyDefinition(property Items PropertyInterface(PropertyParameterList([ "
@@ -42,7 +41,6 @@ TEST(PropertyParse, ShapesAndSpecifiers) {
 }
 
 TEST(PropertyParse, RefusedText) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   CheckErrors<PropertyDefinition>({
       {"property P: Integer read F index 1;", kEndOrVisibility,
        "Parsing Error in <Property Specifiers>, unidentifiable token in construct (1)."},
@@ -82,8 +80,6 @@ TEST(PropertyParse, RefusedText) {
 }
 
 TEST(InterfaceTypeParse, InterfacesAndDispatchInterfaces) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
-  REQUIRE_DECLARATION_CLASS(CON_PROCEDURE_HEADING);
   CheckTrees<Type>({
       {"interface;", kSemicolonSet, "Type(InterfaceType(interface))", ";"},
       {"dispinterface;", kSemicolonSet, "Type(DispatchInterfaceType(dispinterface))", ";"},
@@ -125,8 +121,6 @@ TEST(InterfaceTypeParse, InterfacesAndDispatchInterfaces) {
 }
 
 TEST(InterfaceTypeParse, RefusedText) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
-  REQUIRE_DECLARATION_CLASS(CON_PROCEDURE_HEADING);
   CheckErrors<Type>({
       {"interface end;", kSemicolonSet, "Parsing Error in <Interface Type>, unidentifiable token found in source."},
       {"dispinterface end;", kSemicolonSet,

@@ -34,87 +34,53 @@ bool IsProceduralDirective(TokenKind kind) {
 }  // namespace
 
 void ProceduralType::Parse(Token* first, int set) {
-  static constexpr const char* kTitle = "Procedural Type";
   const int resultSet = WidenedByOf(set);
   if (resultSet == kNoSet) Reject(first, "Parsing Error in <Procedural Type>, unrecognized closing set.");
-  enum { kKeyword, kAfterProcedure, kAfterFunction, kResultColon, kResult, kTail, kObject, kDirective } state =
-      kKeyword;
-  for (Token* t = first;; t = NextToken(kTitle)) {
-    if (IsNewlineOrComment(*t)) {
+  Token* t = CodeToken(first);
+  if (t->Kind != kKindProcedure && t->Kind != kKindFunction)
+    Reject(t, "Parsing Error in <Procedural Type>, procedure or function token expected but not found.");
+  AppendChild(t);
+  const bool isFunction = t->Kind == kKindFunction;
+  t = NextCodeToken();
+  if (t->Kind == kKindLeftParen) {
+    ParseChild<FormalParameterList>(t, kNoSet);
+    t = NextCodeToken();
+    if (isFunction && t->Kind != kKindColon)
+      Reject(t, "Parsing Error in <Procedural Type>, colon token expected but not found.");
+  } else if (isFunction && t->Kind != kKindColon) {
+    Reject(t, "Parsing Error in <Procedural Type>, parameter list or colon expected but not found.");
+  }
+  if (isFunction) {
+    AppendChild(t);
+    ParseChild<Expression>(NextCodeToken(), resultSet);
+    t = NextCodeToken();
+  }
+  // The tail: "of object", a directive, or "; directive".
+  if (t->Kind == kKindOf) {
+    AppendChild(t);
+    t = NextCodeToken();
+    if (t->Kind != kKindObject) Reject(t, "Parsing Error in <Procedural Type>, OBJECT token expected but not found.");
+    AppendChild(t);
+    return;
+  }
+  if (IsProceduralDirective(t->Kind)) {
+    AppendChild(t);
+    return;
+  }
+  if (t->Kind == kKindSemicolon) {
+    std::optional<types::Ahead> next = types::LookPastNewlinesAndComments();
+    if (!next) Reject(t, "Parsing Error in <Procedural Type>, unexpected end of input.");
+    if (IsProceduralDirective(next->Kind)) {
       AppendChild(t);
-      continue;
-    }
-    switch (state) {
-      case kKeyword:
-        if (t->Kind == kKindProcedure)
-          state = kAfterProcedure;
-        else if (t->Kind == kKindFunction)
-          state = kAfterFunction;
-        else
-          Reject(t, "Parsing Error in <Procedural Type>, procedure or function token expected but not found.");
-        AppendChild(t);
-        continue;
-      case kAfterProcedure:
-        if (t->Kind == kKindLeftParen) {
-          ParseChild<FormalParameterList>(t, kNoSet);
-          state = kTail;
-          continue;
-        }
-        break;  // on to the tail
-      case kAfterFunction:
-        if (t->Kind == kKindLeftParen) {
-          ParseChild<FormalParameterList>(t, kNoSet);
-          state = kResultColon;
-        } else if (t->Kind == kKindColon) {
-          AppendChild(t);
-          state = kResult;
-        } else {
-          Reject(t, "Parsing Error in <Procedural Type>, parameter list or colon expected but not found.");
-        }
-        continue;
-      case kResultColon:
-        if (t->Kind != kKindColon) Reject(t, "Parsing Error in <Procedural Type>, colon token expected but not found.");
-        AppendChild(t);
-        state = kResult;
-        continue;
-      case kResult:
-        ParseChild<Expression>(t, resultSet);
-        state = kTail;
-        continue;
-      case kTail: break;
-      case kObject:
-        if (t->Kind != kKindObject) Reject(t, "Parsing Error in <Procedural Type>, OBJECT token expected but not found.");
-        AppendChild(t);
-        return;
-      case kDirective:
-        if (!IsProceduralDirective(t->Kind))
-          Reject(t, "Parsing Error in <Procedural Type>, procedural type directive expected but not found.");
-        AppendChild(t);
-        return;
-    }
-    // The tail: "of object", a directive, or "; directive".
-    if (t->Kind == kKindOf) {
-      AppendChild(t);
-      state = kObject;
-      continue;
-    }
-    if (IsProceduralDirective(t->Kind)) {
+      t = NextCodeToken();
+      if (!IsProceduralDirective(t->Kind))
+        Reject(t, "Parsing Error in <Procedural Type>, procedural type directive expected but not found.");
       AppendChild(t);
       return;
     }
-    if (t->Kind == kKindSemicolon) {
-      std::optional<types::Ahead> next = types::LookPastNewlinesAndComments();
-      if (!next) Reject(t, "Parsing Error in <Procedural Type>, unexpected end of input.");
-      if (IsProceduralDirective(next->Kind)) {
-        AppendChild(t);
-        state = kDirective;
-        continue;
-      }
-    }
-    // Not part of the type: the enclosing construct reads it next.
-    tokenizer().GiveBack();
-    return;
   }
+  // Not part of the type: the enclosing construct reads it next.
+  tokenizer().GiveBack();
 }
 
 }  // namespace engine

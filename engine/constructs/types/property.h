@@ -3,35 +3,35 @@
 // its shape (parameters in brackets, ":", the type, an index), the bracketed
 // parameter list, and the access specifiers. None lays anything out.
 
-#include "engine/tree/construct.h"
+#include "engine/constructs/types/formal_parameters.h"
 
 namespace engine {
 
 // "property", the name, the shape, the specifiers, ";", and optionally the
 // "default;" of an array property.
-class PropertyDefinition final : public Construct {
+class PropertyDefinition final : public TypeConstruct {
  public:
-  PropertyDefinition() : Construct(CON_PROPERTY_DEFINITION) {}
+  PropertyDefinition() : TypeConstruct(CON_PROPERTY_DEFINITION) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
-class PropertyInterface final : public Construct {
+class PropertyInterface final : public TypeConstruct {
  public:
-  PropertyInterface() : Construct(CON_PROPERTY_INTERFACE) {}
+  PropertyInterface() : TypeConstruct(CON_PROPERTY_INTERFACE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
-class PropertyParameterList final : public Construct {
+class PropertyParameterList final : public SectionList {
  public:
-  PropertyParameterList() : Construct(CON_PROPERTY_PARAMETER_LIST) {}
+  PropertyParameterList() : SectionList(CON_PROPERTY_PARAMETER_LIST) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // read, write, implements and stored, each at most once and each with a
 // name; then default with a value, or nodefault.
-class PropertySpecifiers final : public Construct {
+class PropertySpecifiers final : public TypeConstruct {
  public:
-  PropertySpecifiers() : Construct(CON_PROPERTY_SPECIFIERS) {}
+  PropertySpecifiers() : TypeConstruct(CON_PROPERTY_SPECIFIERS) {}
   void Parse(Token* first, int terminationSet) override;
 };
 

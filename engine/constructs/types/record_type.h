@@ -4,35 +4,41 @@
 // variants each hold a field list of their own in parentheses. None of them
 // lays anything out.
 
-#include "engine/tree/construct.h"
+#include "engine/constructs/types/type_parsing.h"
 
 namespace engine {
 
-class RecordType final : public Construct {
+class RecordType final : public TypeConstruct {
  public:
-  RecordType() : Construct(CON_RECORD_TYPE) {}
+  RecordType() : TypeConstruct(CON_RECORD_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // Built with { end } in a record and with { ) } in a variant; its fields and
 // variant part end at { end ; } or { ) ; } respectively.
-class FieldList final : public Construct {
+class VariantPart;
+
+class FieldList final : public TypeConstruct {
  public:
-  FieldList() : Construct(CON_FIELD_LIST) {}
+  FieldList() : TypeConstruct(CON_FIELD_LIST) {}
   void Parse(Token* first, int terminationSet) override;
+
+ private:
+  // After the first variant: further variants, each after its ";".
+  void ParseVariants(VariantPart& variants, int endSet, int innerSet);
 };
 
 // Names, ":" and the type of one record field.
-class FieldListIdListWithType final : public Construct {
+class FieldListIdListWithType final : public TypeConstruct {
  public:
-  FieldListIdListWithType() : Construct(CON_FIELD_LIST_ID_LIST_WITH_TYPE) {}
+  FieldListIdListWithType() : TypeConstruct(CON_FIELD_LIST_ID_LIST_WITH_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // "case", an optional tag name and ":", the tag type, "of" and the variants.
-class VariantPart final : public Construct {
+class VariantPart final : public TypeConstruct {
  public:
-  VariantPart() : Construct(CON_VARIANT_PART) {}
+  VariantPart() : TypeConstruct(CON_VARIANT_PART) {}
   void Parse(Token* first, int terminationSet) override;
   // Takes the ";" that its field list met after a variant and the variant
   // that follows it; the field list has already seen that one comes.
@@ -40,9 +46,9 @@ class VariantPart final : public Construct {
 };
 
 // Labels separated by ",", ":", and a field list in parentheses.
-class Variant final : public Construct {
+class Variant final : public TypeConstruct {
  public:
-  Variant() : Construct(CON_VARIANT) {}
+  Variant() : TypeConstruct(CON_VARIANT) {}
   void Parse(Token* first, int terminationSet) override;
 };
 

@@ -4,35 +4,35 @@
 // SetType and FileType are the simple ones among them. None lays anything
 // out.
 
-#include "engine/tree/construct.h"
+#include "engine/constructs/types/type_parsing.h"
 
 namespace engine {
 
-class StructuredType final : public Construct {
+class StructuredType final : public TypeConstruct {
  public:
-  StructuredType() : Construct(CON_STRUCTURED_TYPE) {}
+  StructuredType() : TypeConstruct(CON_STRUCTURED_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // "array", index types in brackets, "of", the element type. Only arrays with
 // an index list are accepted.
-class ArrayType final : public Construct {
+class ArrayType final : public TypeConstruct {
  public:
-  ArrayType() : Construct(CON_ARRAY_TYPE) {}
+  ArrayType() : TypeConstruct(CON_ARRAY_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // "set of" and the base type.
-class SetType final : public Construct {
+class SetType final : public TypeConstruct {
  public:
-  SetType() : Construct(CON_SET_TYPE) {}
+  SetType() : TypeConstruct(CON_SET_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // "file", optionally "of" and the component type's name.
-class FileType final : public Construct {
+class FileType final : public TypeConstruct {
  public:
-  FileType() : Construct(CON_FILE_TYPE) {}
+  FileType() : TypeConstruct(CON_FILE_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 

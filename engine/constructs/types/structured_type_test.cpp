@@ -68,7 +68,6 @@ TEST(StructuredTypeParse, RefusedText) {
 }
 
 TEST(RecordTypeParse, FieldsAndVariantParts) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   CheckTrees<RecordType>({
       {"record end;", kNoSet, "RecordType(record end)", ";"},
       {"record a, b: Integer; s: string[10] end", kNoSet,
@@ -119,7 +118,6 @@ TEST(RecordTypeParse, FieldsAndVariantParts) {
 }
 
 TEST(RecordTypeParse, RefusedText) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   CheckErrors<RecordType>({
       {"record a: Integer b: Integer end", kNoSet,
        "Parsing Error in <Field List>, unidentifiable token encountered in construct."},
@@ -166,7 +164,6 @@ TEST(VariantPartParse, AnAdditionalVariantNeedsAToken) {
 }
 
 TEST(ProceduralTypeParse, Tails) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   // Each source goes on after the type: a ";" makes the type look past it.
   CheckTrees<Type>({
       {"procedure; x", kSemicolonSet, "Type(ProceduralType(procedure))", ";"},
@@ -214,7 +211,6 @@ TEST(ProceduralTypeParse, RefusedText) {
       {"Integer;", kSemicolonSet,
        "Parsing Error in <Procedural Type>, procedure or function token expected but not found."},
   });
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   CheckErrors<Type>({
       {"function(X: Integer);", kSemicolonSet,
        "Parsing Error in <Procedural Type>, colon token expected but not found."},

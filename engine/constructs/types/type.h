@@ -5,35 +5,35 @@
 // OrdinalType, StringType and PointerType are the simple types it builds.
 // None of them lays anything out: their tokens keep the source spacing.
 
-#include "engine/tree/construct.h"
+#include "engine/constructs/types/type_parsing.h"
 
 namespace engine {
 
-class Type final : public Construct {
+class Type final : public TypeConstruct {
  public:
-  Type() : Construct(CON_TYPE) {}
+  Type() : TypeConstruct(CON_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // An ordinal type keyword, a plain name, an enumeration in parentheses or a
 // subrange of two free expressions around "..".
-class OrdinalType final : public Construct {
+class OrdinalType final : public TypeConstruct {
  public:
-  OrdinalType() : Construct(CON_ORDINAL_TYPE) {}
+  OrdinalType() : TypeConstruct(CON_ORDINAL_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // "string", optionally with a length in brackets.
-class StringType final : public Construct {
+class StringType final : public TypeConstruct {
  public:
-  StringType() : Construct(CON_STRING_TYPE) {}
+  StringType() : TypeConstruct(CON_STRING_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 
 // "^" and the base type's name.
-class PointerType final : public Construct {
+class PointerType final : public TypeConstruct {
  public:
-  PointerType() : Construct(CON_POINTER_TYPE) {}
+  PointerType() : TypeConstruct(CON_POINTER_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
 };
 

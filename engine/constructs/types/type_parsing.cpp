@@ -4,6 +4,24 @@
 #include "engine/lexer/tokenizer.h"
 #include "engine/tree/construct.h"
 
+namespace engine {
+
+Token* TypeConstruct::NextCodeToken(const char* title) {
+  for (;;) {
+    Token* t = NextToken(title ? title : ConstructTitle(Id));
+    if (!IsNewlineOrComment(*t)) return t;
+    AppendChild(t);
+  }
+}
+
+Token* TypeConstruct::CodeToken(Token* first, const char* title) {
+  if (!IsNewlineOrComment(*first)) return first;
+  AppendChild(first);
+  return NextCodeToken(title);
+}
+
+}  // namespace engine
+
 namespace engine::types {
 
 std::optional<Ahead> LookPastNewlinesAndComments() {

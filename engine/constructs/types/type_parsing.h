@@ -5,6 +5,26 @@
 #include <optional>
 
 #include "engine/lexer/token.h"
+#include "engine/tree/construct.h"
+
+namespace engine {
+
+// The common base of the type constructs: their Parse routines act on code
+// tokens only, while the newline and comment tokens met on the way stay
+// where they stood, as children.
+class TypeConstruct : public Construct {
+ protected:
+  using Construct::Construct;
+  // The next token that is neither a newline nor a comment; those met on
+  // the way are appended. At the end of the input fails with the
+  // "unexpected end of input" message of title, by default the construct's.
+  Token* NextCodeToken(const char* title = nullptr);
+  // first itself when it is code, else, after appending it, the next code
+  // token.
+  Token* CodeToken(Token* first, const char* title = nullptr);
+};
+
+}  // namespace engine
 
 namespace engine::types {
 

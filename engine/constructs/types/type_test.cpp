@@ -74,7 +74,6 @@ TEST(TypeParse, RefusedText) {
 }
 
 TEST(TypeParse, Enumerations) {
-  REQUIRE_DECLARATION_CLASS(CON_IDENTIFIER_LIST);
   CheckTrees<Type>({
       {"(Red, Green, Blue);", kSemicolonSet,
        "Type(OrdinalType(( IdentifierList(Red , Green , Blue) )))", ";"},

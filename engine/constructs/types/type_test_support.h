@@ -8,7 +8,6 @@
 #include <string>
 
 #include "engine/entry/engine_error.h"
-#include "engine/tree/construct_factory.h"
 #include "engine/tree/tree_test_support.h"
 
 namespace engine::testing {
@@ -54,11 +53,4 @@ void CheckErrors(std::initializer_list<ErrorCase> cases) {
   }
 }
 
-// The declarations family builds identifier lists and routine headings;
-// tests that need them wait until those classes are there.
-inline bool Built(ConstructId id) { return CreateDeclarationConstruct(id) != nullptr; }
-
 }  // namespace engine::testing
-
-#define REQUIRE_DECLARATION_CLASS(id) \
-  if (!::engine::testing::Built(id)) GTEST_SKIP() << #id " is not built yet"
