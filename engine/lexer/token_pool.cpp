@@ -3,44 +3,97 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <new>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace engine::token_pool {
 
 FreeSlot* gFreeLists[kLargest / kGrain + 1];
-Bump gBumps[kLargest / kGrain + 1];
+char* gNext = nullptr;
+char* gLimit = nullptr;
 std::size_t gLive = 0;
 int gCalls = 0;
 
 namespace {
 
-// Chunks grow from the first to the largest size, so a small source costs
-// little and a large one few chunks.
-constexpr std::size_t kFirstChunkBytes = 64 * 1024;
-constexpr std::size_t kLargestChunkBytes = 1024 * 1024;
+// The arena is address space reserved a region at a time and made usable
+// from its start in steps: doubling from the first step, so a small source
+// costs little, then a huge page at a time. Regions start on a huge page
+// boundary and ask for transparent huge pages, so a large source is backed
+// by few pages, each mapped and cleared at once, instead of thousands of
+// small ones (where the system has none to give, small pages serve).
+constexpr std::size_t kFirstStep = 64 * 1024;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kRegionBytes = 256 * 1024 * 1024;
 
-struct Chunk {
-  Chunk* next;
-  std::size_t bytes;
+// At the start of every region.
+struct Region {
+  Region* previous;
+  void* mapping;  // as mapped, for unmapping
+  std::size_t mappingBytes;
+  char* base;
+  char* reservedEnd;
 };
 
-Chunk* gChunks = nullptr;
-std::size_t gChunkBytes[kLargest / kGrain + 1];
+Region* gRegion = nullptr;
 
 constexpr std::size_t Rounded(std::size_t size) { return (size + kGrain - 1) & ~(kGrain - 1); }
+
+// Makes [gLimit, end) of the current region usable; populated at once, so
+// one call maps the pages instead of a fault each (kernels without that
+// fault them in as they are used).
+void Commit(char* end) {
+  std::size_t bytes = static_cast<std::size_t>(end - gLimit);
+  if (::mprotect(gLimit, bytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+  ::madvise(gLimit, bytes, MADV_POPULATE_WRITE);
+  gLimit = end;
+}
+
+void NewRegion() {
+  const std::size_t mappingBytes = kRegionBytes + kHugePage;
+  void* mapping = ::mmap(nullptr, mappingBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  auto address = reinterpret_cast<std::uintptr_t>(mapping);
+  char* base = reinterpret_cast<char*>((address + kHugePage - 1) & ~(kHugePage - 1));
+  ::madvise(base, kRegionBytes, MADV_HUGEPAGE);
+  gNext = gLimit = base;
+  try {
+    Commit(base + kFirstStep);
+  } catch (...) {
+    ::munmap(mapping, mappingBytes);
+    throw;
+  }
+  auto* region = reinterpret_cast<Region*>(base);
+  *region = Region{gRegion, mapping, mappingBytes, base, base + kRegionBytes};
+  gRegion = region;
+  gNext = base + Rounded(sizeof(Region));
+}
+
+// Room for at least size more bytes after gNext.
+void Grow(std::size_t size) {
+  if (!gRegion || static_cast<std::size_t>(gRegion->reservedEnd - gNext) < size) {
+    NewRegion();
+    return;
+  }
+  std::size_t committed = static_cast<std::size_t>(gLimit - gRegion->base);
+  std::size_t target = committed < kHugePage ? committed * 2 : committed + kHugePage;
+  Commit(gRegion->base + std::min(target, kRegionBytes));
+}
 
 }  // namespace
 
 void ReleaseAll() noexcept {
-  while (gChunks) {
-    Chunk* next = gChunks->next;
-    ::munmap(gChunks, gChunks->bytes);
-    gChunks = next;
+  while (gRegion) {
+    Region region = *gRegion;
+    ::munmap(region.mapping, region.mappingBytes);
+    gRegion = region.previous;
   }
+  gNext = gLimit = nullptr;
   for (FreeSlot*& head : gFreeLists) head = nullptr;
-  for (Bump& b : gBumps) b = Bump{};
-  for (std::size_t& bytes : gChunkBytes) bytes = 0;
 }
 
 #ifdef QM_TOKEN_POOL_OFF
@@ -59,7 +112,8 @@ void ReleaseSlow(void* block, std::size_t) noexcept {
 
 #else
 
-// The free list is empty (or the block is large): carve a new slot.
+// The free list is empty and the arena's usable part used up (or the block
+// is large).
 void* AllocateSlow(std::size_t size) {
   if (size > kLargest) {
     void* block = ::operator new(size);
@@ -67,22 +121,9 @@ void* AllocateSlow(std::size_t size) {
     return block;
   }
   size = Rounded(size);
-  Bump& b = gBumps[size / kGrain];
-  if (static_cast<std::size_t>(b.limit - b.next) < size) {
-    std::size_t& bytes = gChunkBytes[size / kGrain];
-    bytes = bytes == 0 ? kFirstChunkBytes : std::min(bytes * 2, kLargestChunkBytes);
-    // Populated at once: one call maps the pages instead of a fault each.
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-    auto* chunk = static_cast<Chunk*>(memory);
-    chunk->next = gChunks;
-    chunk->bytes = bytes;
-    gChunks = chunk;
-    b.next = reinterpret_cast<char*>(chunk) + Rounded(sizeof(Chunk));
-    b.limit = reinterpret_cast<char*>(chunk) + bytes;
-  }
-  void* block = b.next;
-  b.next += size;
+  if (static_cast<std::size_t>(gLimit - gNext) < size) Grow(size);
+  void* block = gNext;
+  gNext += size;
   ++gLive;
   return block;
 }

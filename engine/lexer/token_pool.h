@@ -1,12 +1,13 @@
 #pragma once
-// Storage for tokens. A call makes a token for every few source bytes, so
-// tokens come from chunks carved into fixed-size slots with a free list per
-// size instead of one heap block each: no per-block overhead, no locking.
-// The chunks stay while a tokenizer lives (tokens are made and destroyed all
-// the time); once none lives and the last token is destroyed they all go
-// back to the heap, so nothing outlives the call. One call runs at a time,
-// like the rest of the engine. Sanitizer builds use the heap directly, so
-// they still catch a token used after its destruction.
+// Storage for tokens and constructs. A call makes a token for every few
+// source bytes, so they are carved one after the other from one arena, with
+// a free list per size for reuse, instead of one heap block each: no
+// per-block overhead, no locking, and a tree laid out in the order it is
+// parsed, written and destroyed. The arena stays while a tokenizer lives;
+// once none lives and the last block is destroyed it goes back to the system,
+// so nothing outlives the call. One call runs at a time, like the rest of
+// the engine. Sanitizer builds use the heap directly, so they still catch a
+// token used after its destruction.
 
 #include <cstddef>
 
@@ -27,21 +28,16 @@ struct FreeSlot {
   FreeSlot* next;
 };
 
-// Where the next fresh slot of a size is carved from.
-struct Bump {
-  char* next = nullptr;
-  char* limit = nullptr;
-};
-
 // The pool's state; only the functions below touch it.
 extern FreeSlot* gFreeLists[kLargest / kGrain + 1];
-extern Bump gBumps[kLargest / kGrain + 1];
+extern char* gNext;   // where the next fresh slot is carved from
+extern char* gLimit;  // end of the arena's usable part
 extern std::size_t gLive;
 extern int gCalls;
 
 void* AllocateSlow(std::size_t size);
 void ReleaseSlow(void* block, std::size_t size) noexcept;
-// Gives every chunk back to the heap.
+// Gives the whole arena back to the system.
 void ReleaseAll() noexcept;
 
 inline void* Allocate(std::size_t size) {
@@ -54,11 +50,10 @@ inline void* Allocate(std::size_t size) {
       ++gLive;
       return slot;
     }
-    Bump& b = gBumps[index];
     std::size_t rounded = index * kGrain;
-    if (static_cast<std::size_t>(b.limit - b.next) >= rounded) {
-      void* block = b.next;
-      b.next += rounded;
+    if (static_cast<std::size_t>(gLimit - gNext) >= rounded) {
+      void* block = gNext;
+      gNext += rounded;
       ++gLive;
       return block;
     }
@@ -81,11 +76,11 @@ inline void Release(void* block, std::size_t size) noexcept {
   ReleaseSlow(block, size);
 }
 
-// A tokenizer's life: the chunks are kept from Begin to End.
+// A tokenizer's life: the arena is kept from Begin to End.
 void BeginCall();
 void EndCall();
 
-// Tokens alive now (for tests).
+// Blocks alive now (for tests).
 inline std::size_t LiveCount() { return gLive; }
 
 }  // namespace engine::token_pool
