@@ -12,16 +12,17 @@ namespace engine {
 
 namespace {
 std::int16_t gContextId = 0;
-int gNestingDepth = 0;
 
 }  // namespace
+
+int Construct::gNestingDepth = 0;
 
 std::int16_t ContextConstructId() { return gContextId; }
 void SetContextConstructId(std::int16_t id) { gContextId = id; }
 
 void ResetConstructState() {
   gContextId = 0;
-  gNestingDepth = 0;
+  Construct::gNestingDepth = 0;
 }
 
 bool IsCompilerDirective(const Token& t) {
@@ -45,35 +46,20 @@ Construct::~Construct() {
 
 void Construct::Parse(Token*, int) {}
 
-void Construct::CommitPending() {
-  if (PendingChild) AppendChild(PendingChild.release());
-}
-
-Construct& Construct::ParsePending(std::unique_ptr<Construct> child, Token* first, int terminationSet) {
-  PendingChild = std::move(child);
-  Construct& pending = *PendingChild;
-  if (gNestingDepth >= kMaxNestingDepth) {
-    const char* title = ConstructTitle(pending.Id);
-    pending.AppendChild(first);
-    fail(std::string("Parsing Error in <") + (title ? title : ConstructName(pending.Id)) +
-         ">, constructs nested too deeply.");
-  }
-  ++gNestingDepth;
-  try {
-    pending.Parse(first, terminationSet);
-  } catch (...) {
-    --gNestingDepth;
-    throw;
-  }
-  --gNestingDepth;
-  CommitPending();
-  return pending;
-}
-
 Construct& Construct::ParseChild(ConstructId id, Token* first, int terminationSet) {
   std::unique_ptr<Token> held(first);
-  std::unique_ptr<Construct> child = CreateConstruct(id);
-  return ParsePending(std::move(child), held.release(), terminationSet);
+  Construct* child = CreateConstruct(id).release();
+  held.release();
+  NestingLevel level(*this, *child, first);
+  child->Parse(first, terminationSet);
+  return *child;
+}
+
+void Construct::FailNesting(Construct& child, Token* first) {
+  const char* title = ConstructTitle(child.Id);
+  child.AppendChild(first);
+  fail(std::string("Parsing Error in <") + (title ? title : ConstructName(child.Id)) +
+       ">, constructs nested too deeply.");
 }
 
 void Construct::FailEndOfInput(const char* title) {
@@ -96,17 +82,6 @@ void Construct::ManipulateInContext(Construct* parent) {
   gContextId = Id;
   Manipulate();
   gContextId = saved;
-}
-
-void Construct::EmitChild(Node* child) {
-  if (child->IsToken())
-    static_cast<Token*>(child)->Output();
-  else
-    static_cast<Construct*>(child)->ManipulateInContext(this);
-}
-
-void Construct::EmitChildren() {
-  for (Node* child = FirstChild; child; child = child->Next) EmitChild(child);
 }
 
 void Construct::Manipulate() { EmitChildren(); }

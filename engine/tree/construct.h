@@ -45,25 +45,31 @@ class Construct : public Node {
 
   void AppendChild(Node* node) {
     node->Next = nullptr;
+    if (!LastChild) {
+      FirstChild = LastChild = node;
+      return;
+    }
     // Layout may have inserted nodes after the last child.
-    while (LastChild && LastChild->Next) LastChild = LastChild->Next;
-    if (LastChild)
-      LastChild->Next = node;
-    else
-      FirstChild = node;
+    while (LastChild->Next) LastChild = LastChild->Next;
+    LastChild->Next = node;
     LastChild = node;
   }
-  // Appends the sub-construct whose Parse has just finished.
-  void CommitPending();
 
   // Manipulates this construct as a child of parent (null at the top level)
   // under the context rule; a construct without children is left alone.
   void ManipulateInContext(Construct* parent);
   // Emits one child: a construct in context with this one as its parent, a
   // token by its Output.
-  void EmitChild(Node* child);
+  void EmitChild(Node* child) {
+    if (child->IsToken())
+      static_cast<Token*>(child)->Output();
+    else
+      static_cast<Construct*>(child)->ManipulateInContext(this);
+  }
   // The default walk.
-  void EmitChildren();
+  void EmitChildren() {
+    for (Node* child = FirstChild; child; child = child->Next) EmitChild(child);
+  }
 
   // Searches; all answer null when nothing is found. A node chain is a node
   // and the siblings after it.
@@ -101,18 +107,20 @@ class Construct : public Node {
   std::int16_t LeftWidth = 0;
   Node* FirstChild = nullptr;
   Node* LastChild = nullptr;
-  std::unique_ptr<Construct> PendingChild;  // a sub-construct whose Parse is running
   Construct* Parent = nullptr;  // set when manipulated
 
  protected:
-  // Creates a sub-construct, parses it from first with the set and appends
-  // it. While it parses it is owned through the pending slot, so a failure
-  // destroys it with this construct.
+  // Creates a sub-construct, appends it and parses it from first with the
+  // set. It is a child from the start, so a failure in its Parse destroys it
+  // with this construct.
   template <class T>
   T& ParseChild(Token* first, int terminationSet) {
     std::unique_ptr<Token> held(first);  // freed should the child not come about
-    std::unique_ptr<Construct> child = std::make_unique<T>();
-    return static_cast<T&>(ParsePending(std::move(child), held.release(), terminationSet));
+    T* child = new T;
+    held.release();
+    NestingLevel level(*this, *child, first);
+    child->Parse(first, terminationSet);  // a direct call for a final class
+    return *child;
   }
   // The same for a construct of any class, made by the construct factory.
   Construct& ParseChild(ConstructId id, Token* first, int terminationSet);
@@ -130,7 +138,24 @@ class Construct : public Node {
   [[noreturn]] void Reject(Token* token, const std::string& text);
 
  private:
-  Construct& ParsePending(std::unique_ptr<Construct> child, Token* first, int terminationSet);
+  // Appends a starting sub-construct and counts it as one level deeper for
+  // as long as its Parse runs; past the nesting limit the sub-construct
+  // takes first and fails.
+  class NestingLevel {
+   public:
+    NestingLevel(Construct& parent, Construct& child, Token* first) {
+      parent.AppendChild(&child);
+      if (gNestingDepth >= kMaxNestingDepth) FailNesting(child, first);
+      ++gNestingDepth;
+    }
+    ~NestingLevel() { --gNestingDepth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+  };
+  [[noreturn]] static void FailNesting(Construct& child, Token* first);
+
+  static int gNestingDepth;
+  friend void ResetConstructState();
 };
 
 // Newline and comment tokens stand wherever the source has them and never

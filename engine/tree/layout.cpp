@@ -27,22 +27,46 @@ const Token* LastWrittenTokenBefore(const Construct& parent, const Node* stop) {
   return last;
 }
 
-void Rebase(Construct& c, std::int32_t base, bool& atLineStart, const Node* stop) {
-  for (Node* n = c.FirstChild; n && n != stop; n = n->Next) {
-    if (!n->IsToken()) {
-      Rebase(*static_cast<Construct*>(n), base, atLineStart, nullptr);
-      continue;
+// The walk of RebaseContinuationLines. Most constructs it walks have no
+// continuation line, so the base token's indentation is measured only when
+// the first one is found.
+class Rebaser {
+ public:
+  Rebaser(const Token* baseToken, std::int32_t base) : baseToken_(baseToken), base_(base) {}
+
+  // Answers whether the walk stands at a line start after c's children.
+  bool Walk(Construct& c, bool atLineStart, const Node* stop) {
+    for (Node* n = c.FirstChild; n && n != stop; n = n->Next) {
+      if (!n->IsToken()) {
+        atLineStart = Walk(*static_cast<Construct*>(n), atLineStart, nullptr);
+        continue;
+      }
+      Token& t = *static_cast<Token*>(n);
+      // Code inside a line, the most common token, changes nothing.
+      if (t.Class < kClassNewline && !atLineStart) continue;
+      if (t.SkipOutput) continue;
+      if (t.Class >= kClassNewline && t.IsLineBreak()) {
+        atLineStart = true;
+      } else if (atLineStart) {
+        t.PreSpaces = Clamp16(LeadingBlanks(t) - Base());
+        atLineStart = false;
+      }
     }
-    Token& t = *static_cast<Token*>(n);
-    if (t.SkipOutput) continue;
-    if (t.Class >= kClassNewline && t.IsLineBreak()) {
-      atLineStart = true;
-    } else if (atLineStart) {
-      t.PreSpaces = Clamp16(LeadingBlanks(t) - base);
-      atLineStart = false;
-    }
+    return atLineStart;
   }
-}
+
+ private:
+  std::int32_t Base() {
+    if (baseToken_) {
+      base_ = LeadingBlanks(*baseToken_);
+      baseToken_ = nullptr;
+    }
+    return base_;
+  }
+
+  const Token* baseToken_;  // null once base_ holds the base
+  std::int32_t base_;
+};
 
 }  // namespace
 
@@ -95,11 +119,11 @@ void AddNewLineAfterThisIfNecessary(Node* node) {
 }
 
 void Construct::RebaseContinuationLines(const Token* base, const Node* stop, bool atLineStart) {
-  RebaseFrom(base ? LeadingBlanks(*base) : 0, atLineStart, stop);
+  Rebaser(base, 0).Walk(*this, atLineStart, stop);
 }
 
 void Construct::RebaseFrom(std::int32_t base, bool atLineStart, const Node* stop) {
-  Rebase(*this, base, atLineStart, stop);
+  Rebaser(nullptr, base).Walk(*this, atLineStart, stop);
 }
 
 std::int16_t Construct::LastLineWidth() const {

@@ -78,4 +78,22 @@ inline bool InTerminationSet(TokenKind kind, int set) {
 }
 inline bool InTerminationSet(const Token& token, int set) { return InTerminationSet(token.Kind, set); }
 
+// A set's kinds as a value, for a Parse loop that tests every token against
+// the set and a few kinds of its own in one step.
+class KindSet {
+ public:
+  explicit KindSet(int terminationSet) {
+    if (terminationSet > 0 && terminationSet <= kLastTerminationSet)
+      bits_ = detail::kTerminationSets[static_cast<std::size_t>(terminationSet)];
+  }
+  KindSet& Add(TokenKind kind) {
+    bits_[kind >> 6] |= std::uint64_t{1} << (kind & 63);
+    return *this;
+  }
+  bool Contains(TokenKind kind) const { return (bits_[kind >> 6] >> (kind & 63)) & 1u; }
+
+ private:
+  detail::KindBits bits_{};
+};
+
 }  // namespace engine

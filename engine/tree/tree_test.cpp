@@ -131,14 +131,16 @@ TEST(Walk, SkipsEmptyConstructsAndKeepsTheContextOfTheNearestOtherConstruct) {
   EXPECT_EQ(ContextConstructId(), 0);
 }
 
-TEST(Parse, AFailingSubConstructStaysPendingAndDiesWithItsParent) {
+TEST(Parse, AFailingSubConstructStaysAChildAndDiesWithItsParent) {
   LexerCall call("begin x := 1; y := (2; end");
   CompoundStatement compound;
   EXPECT_EQ(Message([&] { compound.Parse(call.tokens().GetToken(), kNoSet); }),
             "Parsing Error in <Expression>, unexpected end of input.");
-  EXPECT_EQ(Describe(compound), "CompoundStatement(begin Statement(AssignmentStatement(x := Expression(1 ;'))) ~;)");
-  ASSERT_TRUE(compound.PendingChild);
-  EXPECT_EQ(compound.PendingChild->Id, CON_STATEMENT);
+  EXPECT_EQ(Describe(compound),
+            "CompoundStatement(begin Statement(AssignmentStatement(x := Expression(1 ;'))) ~; "
+            "Statement(AssignmentStatement(y := Expression(( 2 ; end))))");
+  ASSERT_TRUE(compound.LastChild && !compound.LastChild->IsToken());
+  EXPECT_EQ(static_cast<Construct*>(compound.LastChild)->Id, CON_STATEMENT);
 }
 
 TEST(Parse, NestingIsLimitedBeforeTheStackIs) {

@@ -7,9 +7,16 @@
 namespace engine {
 
 void Expression::Parse(Token* first, int set) {
+  // One test passes the common token, which is simply taken.
+  KindSet special(set);
+  special.Add(kKindLeftParen).Add(kKindLeftBracket).Add(kKindRightParen).Add(kKindRightBracket);
   int parens = 0;
   int brackets = 0;
   for (Token* t = first;; t = NextToken("Expression")) {
+    if (!special.Contains(t->Kind)) {
+      AppendChild(t);
+      continue;
+    }
     if (t->Kind == kKindLeftParen) {
       ++parens;
     } else if (t->Kind == kKindLeftBracket) {

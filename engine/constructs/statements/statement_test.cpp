@@ -80,8 +80,8 @@ TEST(StatementParse, FailuresKeepEveryDeliveredTokenInTheTree) {
 }
 
 TEST(StatementParse, AStructuredStatementIsTheConstructOfItsKeyword) {
-  // The input ends after the keyword, so the construct fails and stays
-  // pending in the statement.
+  // The input ends after the keyword, so the construct fails; it stays the
+  // statement's only child.
   struct Row {
     const char* source;
     ConstructId started;
@@ -93,9 +93,9 @@ TEST(StatementParse, AStructuredStatementIsTheConstructOfItsKeyword) {
     LexerCall call(r.source);
     Statement s;
     EXPECT_THROW(s.Parse(call.tokens().GetToken(), kEndOrSemicolon), EngineMessage) << r.source;
-    ASSERT_TRUE(s.PendingChild) << r.source;
-    EXPECT_EQ(s.PendingChild->Id, r.started) << r.source;
-    EXPECT_EQ(s.FirstChild, nullptr) << r.source;
+    ASSERT_TRUE(s.FirstChild && !s.FirstChild->IsToken()) << r.source;
+    EXPECT_EQ(static_cast<Construct*>(s.FirstChild)->Id, r.started) << r.source;
+    EXPECT_EQ(s.FirstChild, s.LastChild) << r.source;
   }
 }
 
