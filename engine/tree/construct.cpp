@@ -52,6 +52,7 @@ Construct& Construct::ParseChild(ConstructId id, Token* first, int terminationSe
   held.release();
   NestingLevel level(*this, *child, first);
   child->Parse(first, terminationSet);
+  MayHoldLineBreak |= child->MayHoldLineBreak;
   return *child;
 }
 

@@ -45,6 +45,7 @@ class Construct : public Node {
 
   void AppendChild(Node* node) {
     node->Next = nullptr;
+    if (node->IsToken() && static_cast<Token*>(node)->Class >= kClassNewline) MayHoldLineBreak = true;
     if (!LastChild) {
       FirstChild = LastChild = node;
       return;
@@ -105,6 +106,11 @@ class Construct : public Node {
   std::int16_t Id;
   // The width a line-up measured for this construct as a member of a group.
   std::int16_t LeftWidth = 0;
+  // Set when a newline or comment token is appended to the construct, or to
+  // a sub-construct during its Parse. Without it the construct's text is one
+  // line, as long as layout inserted no line break into its lists by hand
+  // (layout only does so in the lists of structured statements).
+  bool MayHoldLineBreak = false;
   Node* FirstChild = nullptr;
   Node* LastChild = nullptr;
   Construct* Parent = nullptr;  // set when manipulated
@@ -120,6 +126,7 @@ class Construct : public Node {
     held.release();
     NestingLevel level(*this, *child, first);
     child->Parse(first, terminationSet);  // a direct call for a final class
+    MayHoldLineBreak |= child->MayHoldLineBreak;
     return *child;
   }
   // The same for a construct of any class, made by the construct factory.

@@ -230,7 +230,8 @@ void AssignmentStatement::SetOperatorPadding(std::int16_t column) {
 }
 
 void AssignmentStatement::Manipulate() {
-  RebaseContinuationLines(FirstToken());
+  // An assignment on one line, the common case, has no continuation lines.
+  if (MayHoldLineBreak) RebaseContinuationLines(FirstToken());
   const FormatOptions& o = options();
   if (o.flag(Option::AssignmentModifySpacing)) {
     std::int16_t before = o.value(Option::AssignmentSpacesBefore);
