@@ -60,9 +60,18 @@ void CompoundStatement::Manipulate() {
   out.IndentLevel = static_cast<std::int16_t>(level + beginKeyword);
   EmitChild(FirstChild);
   out.IndentLevel = static_cast<std::int16_t>(level + block);
-  for (Node* n = FirstChild->Next; n; n = n->Next) {
+  for (Node* before = FirstChild; Node* n = before->Next;) {
     if (IsEndToken(n)) out.IndentLevel = static_cast<std::int16_t>(level + endKeyword);
     EmitChild(n);
+    if (n->IsToken()) {
+      before = n;
+      continue;
+    }
+    // Nothing looks at a written statement again: it is destroyed while its
+    // nodes are still in the cache, rather than in another walk over the
+    // whole tree later.
+    if (LastChild == n) LastChild = before;
+    before->DeleteNext();
   }
   out.IndentLevel = level;
 }
