@@ -85,6 +85,15 @@ std::int16_t OutputManager::IndentColumns() const {
   return static_cast<std::int16_t>(options().value(settings::Option::IndentCharsPerIndent) * IndentLevel);
 }
 
+void OutputManager::PutBlanks(std::int32_t at, std::int32_t count) {
+  static constexpr char kBlanks[kBlock + 1] = "                ";
+  if (at + static_cast<std::int64_t>(count) + kBlock <= capacity_) {
+    for (std::int32_t n = 0; n < count; n += kBlock) std::memcpy(buffer_ + at + n, kBlanks, kBlock);
+  } else {
+    std::memset(buffer_ + at, ' ', static_cast<std::size_t>(count));
+  }
+}
+
 void OutputManager::WriteBytes(const char* text, std::int32_t length, bool mayIndent) {
   std::int32_t indent = 0;
   if (AtLineStart && mayIndent) {
@@ -94,8 +103,16 @@ void OutputManager::WriteBytes(const char* text, std::int32_t length, bool mayIn
   // A negative level indents nothing and must not make room appear.
   indent = std::max(indent, std::int32_t{0});
   if (used_ > 0 && static_cast<std::int64_t>(indent) + length + used_ >= capacity_) HandOver();
-  if (length > 0 && indent > 0 && text[0] != '\n' && text[0] != '\r') AppendBlanks(indent);
-  if (length > 0 && text[length - 1] == '\n') AtLineStart = true;
+  if (length <= 0) return;
+  if (text[0] == '\n' || text[0] == '\r') indent = 0;
+  if (text[length - 1] == '\n') AtLineStart = true;
+  if (static_cast<std::int64_t>(indent) + length + used_ < capacity_) {
+    PutBlanks(used_, indent);
+    Put(used_ + indent, text, static_cast<std::uint32_t>(length));
+    used_ += indent + length;
+    return;
+  }
+  AppendBlanks(indent);
   Append(text, length);
 }
 
@@ -115,20 +132,12 @@ void OutputManager::WriteSpaces(std::int32_t count) {
   AppendBlanks(count);
 }
 
-void OutputManager::WriteToken(const Token& token) {
+// Any token: at a line start, after a pending break, long, made by a layout
+// rule, or into a buffer without room for a block.
+void OutputManager::WriteTokenAnywhere(const Token& token) {
   bool wholeSpan = token.PreSpaces == Token::kKeepSpacing;
   const char* bytes = wholeSpan ? token.SpanStart : token.TextStart;
   std::uint32_t length = wholeSpan ? token.SpanLength : token.TextLength;
-  // Most tokens go out in the middle of a line into a buffer with room.
-  if (!PendingLineBreak && !AtLineStart && used_ + static_cast<std::int64_t>(length) < capacity_) {
-    if (length > 0) {
-      std::memcpy(buffer_ + used_, bytes, length);
-      used_ += static_cast<std::int32_t>(length);
-      AtLineStart = bytes[length - 1] == '\n';
-    }
-    sourceBytes_ += static_cast<std::int32_t>(token.SpanLength);
-    return;
-  }
   if (PendingLineBreak) {
     if (token.Class == kClassNewline) {
       PendingLineBreak = false;  // the token's own break serves
@@ -149,6 +158,9 @@ void OutputManager::WriteToken(const Token& token) {
 }
 
 void OutputManager::SetLineBreakFromSource(const char* begin, const char* end) {
+  const std::ptrdiff_t size = end - begin;
+  blockStart_ = reinterpret_cast<std::uintptr_t>(begin);
+  blockSpan_ = size >= static_cast<std::ptrdiff_t>(kBlock) ? static_cast<std::uintptr_t>(size - kBlock + 1) : 0;
   const void* lf = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
   bool crlf = lf && static_cast<const char*>(lf) > begin && static_cast<const char*>(lf)[-1] == '\r';
   lineBreak_ = crlf ? std::string_view("\r\n") : std::string_view("\n");

@@ -5,13 +5,13 @@
 // the indent width of blanks go before the first text.
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "engine/lexer/token.h"
 #include "platform/global_memory.h"
 
 namespace engine {
-
-class Token;
 
 class OutputManager {
  public:
@@ -27,13 +27,16 @@ class OutputManager {
   // length 0: up to the first zero byte.
   void WriteChars(const char* text, std::int32_t length = 0);
   void WriteSpaces(std::int32_t count);
+  // The token's span (pre-spaces kKeepSpacing) or its text; at a line start
+  // its text after the indentation.
   void WriteToken(const Token& token);
   void Flush();
 
   std::int16_t IndentColumns() const;
 
   // The line break the engine writes: the source's own convention (CR LF
-  // when the source's first break is CR LF, otherwise LF).
+  // when the source's first break is CR LF, otherwise LF). The source's
+  // extent also tells where tokens may be copied a block at a time.
   std::string_view LineBreak() const { return lineBreak_; }
   void SetLineBreakFromSource(const char* begin, const char* end);
   // A break written where a construct must start a new line: it does not
@@ -48,6 +51,15 @@ class OutputManager {
   bool AtLineStart = false;
 
  private:
+  // Short tokens from the source are copied as one block of this size,
+  // which may take bytes after them along: those stay behind the text.
+  static constexpr std::uint32_t kBlock = 16;
+
+  void WriteTokenAnywhere(const Token& token);
+  bool BlockFits(const char* bytes, std::uint32_t length, std::int32_t at) const;
+  // Copies to buffer_ + at, which has room for length bytes.
+  void Put(std::int32_t at, const char* bytes, std::uint32_t length);
+  void PutBlanks(std::int32_t at, std::int32_t count);
   void HandOver();
   void Append(const char* text, std::int32_t length);
   void AppendBlanks(std::int32_t count);
@@ -59,6 +71,37 @@ class OutputManager {
   std::int32_t used_ = 0;
   std::int32_t sourceBytes_ = 0;
   std::string_view lineBreak_ = "\n";
+  // A block read from the source may start at most blockSpan_ bytes after
+  // blockStart_ (an address); with no source, nowhere.
+  std::uintptr_t blockStart_ = 0;
+  std::uintptr_t blockSpan_ = 0;
 };
+
+// A short token from the source, written at `at` with room for a block and
+// the zero byte after it.
+inline bool OutputManager::BlockFits(const char* bytes, std::uint32_t length, std::int32_t at) const {
+  return length <= kBlock && reinterpret_cast<std::uintptr_t>(bytes) - blockStart_ < blockSpan_ &&
+         at + static_cast<std::int64_t>(kBlock) < capacity_;
+}
+
+inline void OutputManager::Put(std::int32_t at, const char* bytes, std::uint32_t length) {
+  std::memcpy(buffer_ + at, bytes, BlockFits(bytes, length, at) ? kBlock : length);
+}
+
+// Most tokens are short, come from the source and go out in the middle of a
+// line: one block copy, and no call.
+inline void OutputManager::WriteToken(const Token& token) {
+  const bool wholeSpan = token.PreSpaces == Token::kKeepSpacing;
+  const char* bytes = wholeSpan ? token.SpanStart : token.TextStart;
+  const std::uint32_t length = wholeSpan ? token.SpanLength : token.TextLength;
+  if (PendingLineBreak || AtLineStart || length == 0 || !BlockFits(bytes, length, used_)) {
+    WriteTokenAnywhere(token);
+    return;
+  }
+  std::memcpy(buffer_ + used_, bytes, kBlock);
+  used_ += static_cast<std::int32_t>(length);
+  AtLineStart = bytes[length - 1] == '\n';
+  sourceBytes_ += static_cast<std::int32_t>(token.SpanLength);
+}
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 // Inline, so the tokenizer's scan loop compiles into one piece.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,10 +58,11 @@ inline constexpr std::size_t kMaxKeywordLength = 14;
 
 // Byte categories the scanner dispatches on.
 enum Category : std::uint8_t {
-  kWhite,   // blank, tab, vertical tab, form feed: dropped between tokens
+  kWhite,   // tab, vertical tab, form feed: dropped between tokens (blanks go first)
   kStray,   // every other byte the language has no use for
   kLetter,  // letters and "_"
   kDigit,
+  kZero,  // the byte after the text, or a stray zero inside it
   kLineFeed,
   kReturn,
   kQuote,
@@ -103,6 +105,7 @@ constexpr Tables MakeTables() {
     t.identChar[c] = t.hexDigit[c] = true;
   }
   for (int c = 'a'; c <= 'f'; ++c) t.hexDigit[c] = t.hexDigit[c - 32] = true;
+  t.category[0] = kZero;
   t.category['\n'] = kLineFeed;
   t.category['\r'] = kReturn;
   t.category['\''] = kQuote;
@@ -130,47 +133,85 @@ constexpr Tables MakeTables() {
 
 inline constexpr Tables kTables = MakeTables();
 
-// Keyword lookup: open addressing over a hash of the word's length and
-// its first two and last case-folded characters.
-inline constexpr std::uint32_t kSlots = 512;
-constexpr std::uint32_t Fold(char c) { return static_cast<unsigned char>(c) | 0x20u; }
-constexpr std::uint32_t SlotOf(const char* text, std::size_t length) {
-  std::uint32_t h = static_cast<std::uint32_t>(length) * 0x2F1u + Fold(text[0]) * 0x65u + Fold(text[1]) * 0x11u +
-                    Fold(text[length - 1]);
-  return (h ^ (h >> 9)) & (kSlots - 1);
+// Keyword lookup. A word is compared as two 64-bit values: its first eight
+// characters (fewer for a shorter word, the rest zero) and, for a longer
+// word, its last eight, both case-folded by setting bit 0x20 of every byte
+// (which turns only the capitals into other letters). The first value and
+// the length choose the slot of an open-addressed table.
+inline constexpr std::uint64_t kFold = 0x2020202020202020u;
+inline constexpr std::uint32_t kSlotBits = 9;
+inline constexpr std::uint32_t kSlots = 1u << kSlotBits;
+
+constexpr std::uint64_t LowBytes(std::size_t count) {
+  return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
 }
 
-struct KeywordTable {
-  TokenKind kind[kSlots];
+constexpr std::uint32_t SlotOf(std::uint64_t head, std::size_t length) {
+  return static_cast<std::uint32_t>(((head ^ length) * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+}
+
+// Eight bytes as one value, the first in the lowest byte.
+inline std::uint64_t Load64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+struct Keyword {
+  std::uint64_t head;
+  std::uint64_t tail;  // zero for words of up to eight characters
+  std::uint8_t length;
 };
+
+struct KeywordTable {
+  TokenKind slot[kSlots];
+  Keyword word[kKeywordCount + 1];
+};
+
+constexpr std::uint64_t PackBytes(std::string_view text) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < text.size() && i < 8; ++i)
+    v |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return v;
+}
 
 constexpr KeywordTable MakeKeywordTable() {
   KeywordTable t{};
-  for (std::uint32_t i = 0; i < kSlots; ++i) t.kind[i] = 0;
+  for (std::uint32_t i = 0; i < kSlots; ++i) t.slot[i] = 0;
+  t.word[0] = Keyword{0, 0, 0};
   for (int k = 1; k <= kKeywordCount; ++k) {
     std::string_view word = kKeywords[k];
-    std::uint32_t slot = SlotOf(word.data(), word.size());
-    while (t.kind[slot] != 0) slot = (slot + 1) & (kSlots - 1);
-    t.kind[slot] = static_cast<TokenKind>(k);
+    std::uint64_t head = PackBytes(word);
+    std::uint64_t tail = word.size() > 8 ? PackBytes(word.substr(word.size() - 8)) : 0;
+    t.word[k] = Keyword{head, tail, static_cast<std::uint8_t>(word.size())};
+    std::uint32_t slot = SlotOf(head, word.size());
+    while (t.slot[slot] != 0) slot = (slot + 1) & (kSlots - 1);
+    t.slot[slot] = static_cast<TokenKind>(k);
   }
   return t;
 }
 
 inline constexpr KeywordTable kKeywordTable = MakeKeywordTable();
 
-inline bool EqualsFolded(const char* text, std::string_view keyword) {
-  for (std::size_t i = 0; i < keyword.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) | 0x20u) != static_cast<unsigned char>(keyword[i])) return false;
-  return true;
-}
-
-inline TokenKind LookUp(const char* text, std::size_t length) {
+// The word at text, of length characters; limit is the first byte that
+// must not be read.
+inline TokenKind LookUp(const char* text, std::size_t length, const char* limit) {
   if (length < 2 || length > kMaxKeywordLength) return kKindIdentifier;
-  for (std::uint32_t slot = SlotOf(text, length);; slot = (slot + 1) & (kSlots - 1)) {
-    TokenKind k = kKeywordTable.kind[slot];
+  std::uint64_t head;
+  if (limit - text >= 8) {
+    head = Load64(text);
+  } else {
+    head = 0;
+    for (std::size_t i = 0; i < length; ++i) head |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  }
+  head = (head | kFold) & LowBytes(length);
+  const std::uint64_t tail = length > 8 ? Load64(text + length - 8) | kFold : 0;
+  for (std::uint32_t slot = SlotOf(head, length);; slot = (slot + 1) & (kSlots - 1)) {
+    TokenKind k = kKeywordTable.slot[slot];
     if (k == 0) return kKindIdentifier;
-    std::string_view word = kKeywords[k];
-    if (word.size() == length && EqualsFolded(text, word)) return k;
+    const Keyword& word = kKeywordTable.word[k];
+    if (word.head == head && word.tail == tail && word.length == length) return k;
   }
 }
 
@@ -185,6 +226,18 @@ inline char* SkipDigits(char* p) {
 }
 inline char* SkipHex(char* p) {
   while (IsHex(*p)) ++p;
+  return p;
+}
+
+// A run of blanks, such as an indentation, eight at a time while eight
+// bytes of the text remain.
+inline char* SkipBlanks(char* p, char* end) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  while (end - p >= 8) {
+    if (std::uint64_t other = Load64(p) ^ kBlanks) return p + std::countr_zero(other) / 8;
+    p += 8;
+  }
+  while (*p == ' ') ++p;
   return p;
 }
 
@@ -231,6 +284,15 @@ inline char* FindAfter(char* p, char* end, char c) {
   return found ? found + 1 : end;
 }
 
+// The whole run of stray bytes, so none of it is lost from the output.
+inline char* ScanStray(char* p, char* end) {
+  for (++p; p < end; ++p) {
+    Category category = kTables.category[static_cast<unsigned char>(*p)];
+    if (category != kStray && category != kZero) break;
+  }
+  return p;
+}
+
 }  // namespace scan_detail
 
 // Scans the token that starts at position. Returns false at the end of the
@@ -240,141 +302,152 @@ inline char* FindAfter(char* p, char* end, char c) {
   using namespace scan_detail;
   char* p = position;
   result.SpanStart = p;
+  char* text;
+  TokenKind kind;
   for (;;) {
-    while (kTables.category[static_cast<unsigned char>(*p)] == kWhite) ++p;
-    if (p >= end) {
-      position = end;
-      return false;
+    // Most tokens follow one blank or none; a line's indentation is a run.
+    if (*p == ' ') {
+      ++p;
+      if (*p == ' ') p = SkipBlanks(p + 1, end);
     }
-    if (*p == '\r' && p[1] != '\n') {
-      ++p;  // a carriage return without its line feed is white space
-      continue;
+    text = p;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const Category category = kTables.category[c];
+    // Words are the most frequent tokens by far; a branch of their own ahead
+    // of the jump table is measurably faster.
+    if (category == kLetter) {
+      ++p;
+      while (kTables.identChar[static_cast<unsigned char>(*p)]) ++p;
+      result.TextStart = text;
+      result.TextEnd = p;
+      result.Kind = LookUp(text, static_cast<std::size_t>(p - text), end + 1);
+      position = p;
+      return true;
+    }
+    switch (category) {
+      case kWhite:  // other than a blank
+        ++p;
+        continue;
+      case kReturn:
+        if (p[1] != '\n') {
+          ++p;  // a carriage return without its line feed is white space
+          continue;
+        }
+        p += 2;
+        kind = kKindNewline;
+        break;
+      case kZero:
+        if (p >= end) {
+          position = end;
+          return false;
+        }
+        p = ScanStray(p, end);
+        kind = kKindStray;
+        break;
+      case kDigit:
+        p = ScanNumber(p);
+        kind = kKindIdentifier;
+        break;
+      case kLineFeed:
+        ++p;
+        kind = kKindNewline;
+        break;
+      case kQuote:
+        p = ScanString(p, end);
+        kind = kKindStringLiteral;
+        break;
+      case kBraceOpen:
+        p = FindAfter(p + 1, end, '}');
+        kind = kKindBlockComment;
+        break;
+      case kParenOpen:
+        if (p[1] == '*') {
+          p = ScanParenComment(p + 2, end);
+          kind = kKindBlockComment;
+        } else {
+          ++p;
+          kind = kKindLeftParen;
+        }
+        break;
+      case kSlash:
+        if (p[1] == '/') {
+          p = FindAfter(p + 2, end, '\n');
+          kind = kKindLineComment;
+        } else {
+          ++p;
+          kind = kKindSlash;
+        }
+        break;
+      case kColon:
+        if (p[1] == '=') {
+          p += 2;
+          kind = kKindAssign;
+        } else {
+          ++p;
+          kind = kKindColon;
+        }
+        break;
+      case kLess:
+        if (p[1] == '=') {
+          p += 2;
+          kind = kKindLessEqual;
+        } else if (p[1] == '>') {
+          p += 2;
+          kind = kKindNotEqual;
+        } else {
+          ++p;
+          kind = kKindLess;
+        }
+        break;
+      case kGreater:
+        if (p[1] == '=') {
+          p += 2;
+          kind = kKindGreaterEqual;
+        } else {
+          ++p;
+          kind = kKindGreater;
+        }
+        break;
+      case kDot:
+        if (p[1] == '.') {
+          p += 2;
+          kind = kKindRange;
+        } else {
+          ++p;
+          kind = kKindPeriod;
+        }
+        break;
+      case kDollar:
+        if (IsHex(p[1])) {
+          p = SkipHex(p + 2);
+          kind = kKindCharConstant;
+        } else {
+          ++p;
+          kind = kKindDollar;
+        }
+        break;
+      case kHash:
+        if (IsDigit(p[1])) {
+          p = SkipDigits(p + 2);
+          kind = kKindCharConstant;
+        } else if (p[1] == '$' && IsHex(p[2])) {
+          p = SkipHex(p + 3);
+          kind = kKindCharConstant;
+        } else {
+          ++p;
+          kind = kKindHash;
+        }
+        break;
+      case kSingle:
+        ++p;
+        kind = kTables.singleKind[c];
+        break;
+      default:  // kStray
+        p = ScanStray(p, end);
+        kind = kKindStray;
+        break;
     }
     break;
-  }
-  char* const text = p;
-  const unsigned char c = static_cast<unsigned char>(*p);
-  const Category category = kTables.category[c];
-  TokenKind kind;
-  // Words are the most frequent tokens by far; a branch of their own ahead
-  // of the jump table is measurably faster.
-  if (category == kLetter) {
-    ++p;
-    while (kTables.identChar[static_cast<unsigned char>(*p)]) ++p;
-    result.TextStart = text;
-    result.TextEnd = p;
-    result.Kind = LookUp(text, static_cast<std::size_t>(p - text));
-    position = p;
-    return true;
-  }
-  switch (category) {
-    case kDigit:
-      p = ScanNumber(p);
-      kind = kKindIdentifier;
-      break;
-    case kLineFeed:
-      ++p;
-      kind = kKindNewline;
-      break;
-    case kReturn:  // followed by its line feed
-      p += 2;
-      kind = kKindNewline;
-      break;
-    case kQuote:
-      p = ScanString(p, end);
-      kind = kKindStringLiteral;
-      break;
-    case kBraceOpen:
-      p = FindAfter(p + 1, end, '}');
-      kind = kKindBlockComment;
-      break;
-    case kParenOpen:
-      if (p[1] == '*') {
-        p = ScanParenComment(p + 2, end);
-        kind = kKindBlockComment;
-      } else {
-        ++p;
-        kind = kKindLeftParen;
-      }
-      break;
-    case kSlash:
-      if (p[1] == '/') {
-        p = FindAfter(p + 2, end, '\n');
-        kind = kKindLineComment;
-      } else {
-        ++p;
-        kind = kKindSlash;
-      }
-      break;
-    case kColon:
-      if (p[1] == '=') {
-        p += 2;
-        kind = kKindAssign;
-      } else {
-        ++p;
-        kind = kKindColon;
-      }
-      break;
-    case kLess:
-      if (p[1] == '=') {
-        p += 2;
-        kind = kKindLessEqual;
-      } else if (p[1] == '>') {
-        p += 2;
-        kind = kKindNotEqual;
-      } else {
-        ++p;
-        kind = kKindLess;
-      }
-      break;
-    case kGreater:
-      if (p[1] == '=') {
-        p += 2;
-        kind = kKindGreaterEqual;
-      } else {
-        ++p;
-        kind = kKindGreater;
-      }
-      break;
-    case kDot:
-      if (p[1] == '.') {
-        p += 2;
-        kind = kKindRange;
-      } else {
-        ++p;
-        kind = kKindPeriod;
-      }
-      break;
-    case kDollar:
-      if (IsHex(p[1])) {
-        p = SkipHex(p + 2);
-        kind = kKindCharConstant;
-      } else {
-        ++p;
-        kind = kKindDollar;
-      }
-      break;
-    case kHash:
-      if (IsDigit(p[1])) {
-        p = SkipDigits(p + 2);
-        kind = kKindCharConstant;
-      } else if (p[1] == '$' && IsHex(p[2])) {
-        p = SkipHex(p + 3);
-        kind = kKindCharConstant;
-      } else {
-        ++p;
-        kind = kKindHash;
-      }
-      break;
-    case kSingle:
-      ++p;
-      kind = kTables.singleKind[c];
-      break;
-    default:  // kStray: the whole run, so none of it is lost from the output
-      ++p;
-      while (p < end && kTables.category[static_cast<unsigned char>(*p)] == kStray) ++p;
-      kind = kKindStray;
-      break;
   }
   result.TextStart = text;
   result.TextEnd = p;

@@ -57,8 +57,19 @@ void Node::DeleteNext() {
   delete next;
 }
 
+// Plain tokens go straight to the output; this function makes no call of
+// its own for them, so it needs no frame.
 void Token::Output() {
-  if (SkipOutput) return;
+  if (SkipOutput) [[unlikely]]
+    return;
+  if (PreSpaces > 0 || Class == kClassKeyword || Class == kClassComment) {
+    OutputSpecial();
+    return;
+  }
+  output().WriteToken(*this);
+}
+
+void Token::OutputSpecial() {
   OutputManager& out = output();
   if (PreSpaces > 0) out.WriteSpaces(PreSpaces);
   if (Class == kClassKeyword) ConvertKeywordCase();

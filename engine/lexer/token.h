@@ -103,6 +103,7 @@ class Token : public Node {
         TextLength(textLength) {}
 
  private:
+  void OutputSpecial();
   void ConvertKeywordCase();
   void OutputMultiLineComment();
 };

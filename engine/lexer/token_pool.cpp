@@ -12,11 +12,7 @@
 
 namespace engine::token_pool {
 
-FreeSlot* gFreeLists[kLargest / kGrain + 1];
-char* gNext = nullptr;
-char* gLimit = nullptr;
-std::size_t gLive = 0;
-int gCalls = 0;
+State gState{};
 
 namespace {
 
@@ -41,16 +37,18 @@ struct Region {
 
 Region* gRegion = nullptr;
 
+#ifndef QM_TOKEN_POOL_OFF
+
 constexpr std::size_t Rounded(std::size_t size) { return (size + kGrain - 1) & ~(kGrain - 1); }
 
-// Makes [gLimit, end) of the current region usable; populated at once, so
-// one call maps the pages instead of a fault each (kernels without that
-// fault them in as they are used).
+// Makes [gState.limit, end) of the current region usable; populated at
+// once, so one call maps the pages instead of a fault each (kernels without
+// that fault them in as they are used).
 void Commit(char* end) {
-  std::size_t bytes = static_cast<std::size_t>(end - gLimit);
-  if (::mprotect(gLimit, bytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
-  ::madvise(gLimit, bytes, MADV_POPULATE_WRITE);
-  gLimit = end;
+  std::size_t bytes = static_cast<std::size_t>(end - gState.limit);
+  if (::mprotect(gState.limit, bytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+  ::madvise(gState.limit, bytes, MADV_POPULATE_WRITE);
+  gState.limit = end;
 }
 
 void NewRegion() {
@@ -60,7 +58,7 @@ void NewRegion() {
   auto address = reinterpret_cast<std::uintptr_t>(mapping);
   char* base = reinterpret_cast<char*>((address + kHugePage - 1) & ~(kHugePage - 1));
   ::madvise(base, kRegionBytes, MADV_HUGEPAGE);
-  gNext = gLimit = base;
+  gState.next = gState.limit = base;
   try {
     Commit(base + kFirstStep);
   } catch (...) {
@@ -70,19 +68,21 @@ void NewRegion() {
   auto* region = reinterpret_cast<Region*>(base);
   *region = Region{gRegion, mapping, mappingBytes, base, base + kRegionBytes};
   gRegion = region;
-  gNext = base + Rounded(sizeof(Region));
+  gState.next = base + Rounded(sizeof(Region));
 }
 
-// Room for at least size more bytes after gNext.
+// Room for at least size more bytes after gState.next.
 void Grow(std::size_t size) {
-  if (!gRegion || static_cast<std::size_t>(gRegion->reservedEnd - gNext) < size) {
+  if (!gRegion || static_cast<std::size_t>(gRegion->reservedEnd - gState.next) < size) {
     NewRegion();
     return;
   }
-  std::size_t committed = static_cast<std::size_t>(gLimit - gRegion->base);
+  std::size_t committed = static_cast<std::size_t>(gState.limit - gRegion->base);
   std::size_t target = committed < kHugePage ? committed * 2 : committed + kHugePage;
   Commit(gRegion->base + std::min(target, kRegionBytes));
 }
+
+#endif
 
 }  // namespace
 
@@ -92,22 +92,22 @@ void ReleaseAll() noexcept {
     ::munmap(region.mapping, region.mappingBytes);
     gRegion = region.previous;
   }
-  gNext = gLimit = nullptr;
-  for (FreeSlot*& head : gFreeLists) head = nullptr;
+  gState.next = gState.limit = nullptr;
+  for (FreeSlot*& head : gState.freeLists) head = nullptr;
 }
 
 #ifdef QM_TOKEN_POOL_OFF
 
 void* AllocateSlow(std::size_t size) {
   void* block = ::operator new(size);
-  ++gLive;
+  ++gState.live;
   return block;
 }
 
 void ReleaseSlow(void* block, std::size_t) noexcept {
   if (!block) return;
   ::operator delete(block);
-  --gLive;
+  --gState.live;
 }
 
 #else
@@ -117,14 +117,14 @@ void ReleaseSlow(void* block, std::size_t) noexcept {
 void* AllocateSlow(std::size_t size) {
   if (size > kLargest) {
     void* block = ::operator new(size);
-    ++gLive;
+    ++gState.live;
     return block;
   }
   size = Rounded(size);
-  if (static_cast<std::size_t>(gLimit - gNext) < size) Grow(size);
-  void* block = gNext;
-  gNext += size;
-  ++gLive;
+  if (static_cast<std::size_t>(gState.limit - gState.next) < size) Grow(size);
+  void* block = gState.next;
+  gState.next += size;
+  ++gState.live;
   return block;
 }
 
@@ -132,15 +132,15 @@ void* AllocateSlow(std::size_t size) {
 void ReleaseSlow(void* block, std::size_t) noexcept {
   if (!block) return;
   ::operator delete(block);
-  if (--gLive == 0 && gCalls == 0) ReleaseAll();
+  if (--gState.live == 0 && gState.calls == 0) ReleaseAll();
 }
 
 #endif
 
-void BeginCall() { ++gCalls; }
+void BeginCall() { ++gState.calls; }
 
 void EndCall() {
-  if (--gCalls == 0 && gLive == 0) ReleaseAll();
+  if (--gState.calls == 0 && gState.live == 0) ReleaseAll();
 }
 
 }  // namespace engine::token_pool

@@ -28,12 +28,16 @@ struct FreeSlot {
   FreeSlot* next;
 };
 
-// The pool's state; only the functions below touch it.
-extern FreeSlot* gFreeLists[kLargest / kGrain + 1];
-extern char* gNext;   // where the next fresh slot is carved from
-extern char* gLimit;  // end of the arena's usable part
-extern std::size_t gLive;
-extern int gCalls;
+// The pool's state, in one place so one address reaches all of it; only
+// the functions below touch it.
+struct State {
+  FreeSlot* freeLists[kLargest / kGrain + 1];
+  char* next;   // where the next fresh slot is carved from
+  char* limit;  // end of the arena's usable part
+  std::size_t live;
+  int calls;
+};
+extern State gState;
 
 void* AllocateSlow(std::size_t size);
 void ReleaseSlow(void* block, std::size_t size) noexcept;
@@ -44,17 +48,17 @@ inline void* Allocate(std::size_t size) {
 #ifndef QM_TOKEN_POOL_OFF
   if (size <= kLargest) {
     std::size_t index = (size + kGrain - 1) / kGrain;
-    FreeSlot*& head = gFreeLists[index];
+    FreeSlot*& head = gState.freeLists[index];
     if (FreeSlot* slot = head) {
       head = slot->next;
-      ++gLive;
+      ++gState.live;
       return slot;
     }
     std::size_t rounded = index * kGrain;
-    if (static_cast<std::size_t>(gLimit - gNext) >= rounded) {
-      void* block = gNext;
-      gNext += rounded;
-      ++gLive;
+    if (static_cast<std::size_t>(gState.limit - gState.next) >= rounded) {
+      void* block = gState.next;
+      gState.next += rounded;
+      ++gState.live;
       return block;
     }
   }
@@ -66,10 +70,10 @@ inline void Release(void* block, std::size_t size) noexcept {
 #ifndef QM_TOKEN_POOL_OFF
   if (block && size <= kLargest) {
     auto* slot = static_cast<FreeSlot*>(block);
-    FreeSlot*& head = gFreeLists[(size + kGrain - 1) / kGrain];
+    FreeSlot*& head = gState.freeLists[(size + kGrain - 1) / kGrain];
     slot->next = head;
     head = slot;
-    if (--gLive == 0 && gCalls == 0) ReleaseAll();
+    if (--gState.live == 0 && gState.calls == 0) ReleaseAll();
     return;
   }
 #endif
@@ -81,6 +85,6 @@ void BeginCall();
 void EndCall();
 
 // Blocks alive now (for tests).
-inline std::size_t LiveCount() { return gLive; }
+inline std::size_t LiveCount() { return gState.live; }
 
 }  // namespace engine::token_pool

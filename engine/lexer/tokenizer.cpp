@@ -10,11 +10,22 @@
 namespace engine {
 namespace {
 
-// Only newlines, comments and strings can hold line breaks.
+// Only newlines, comments and strings can hold line breaks; the tokenizer's
+// tokens all have the class of their kind.
+struct BreakKinds {
+  bool of[256];
+};
+constexpr BreakKinds MakeBreakKinds() {
+  BreakKinds t{};
+  for (bool& b : t.of) b = false;
+  t.of[kKindNewline] = t.of[kKindLineComment] = t.of[kKindBlockComment] = t.of[kKindStringLiteral] = true;
+  return t;
+}
+constexpr BreakKinds kBreakKinds = MakeBreakKinds();
+
 inline std::uint32_t LinesOf(const Token& token) {
-  if (token.Class == kClassNewline) return 1;
-  if (token.Class == kClassComment || token.Kind == kKindStringLiteral) return token.LineBreakCount();
-  return 0;
+  if (!kBreakKinds.of[token.Kind]) return 0;
+  return token.Kind == kKindNewline ? 1 : token.LineBreakCount();
 }
 
 // DEFINE or UNDEF: an empty name is never a symbol.
@@ -44,7 +55,52 @@ Tokenizer::~Tokenizer() {
   token_pool::EndCall();
 }
 
+// Scans the next token and makes it; null at the end of the input.
+[[gnu::always_inline]] inline Token* Tokenizer::Scan() {
+  ScanResult r;
+  char* position = input_->ReadPosition;
+  const bool found = ScanNext(position, input_->End, r);
+  input_->ReadPosition = position;
+  if (!found) return nullptr;
+  return new ScannedToken(r.SpanStart, r.TextStart, static_cast<std::uint32_t>(r.TextEnd - r.SpanStart),
+                          static_cast<std::uint32_t>(r.TextEnd - r.TextStart), r.Kind);
+}
+
+Token* Tokenizer::ScanRaw() { return Scan(); }
+
+inline void Tokenizer::Keep(Token* token) {
+  try {
+    pending_.push_back(token);
+  } catch (...) {
+    delete token;
+    throw;
+  }
+}
+
 Token* Tokenizer::GetToken() {
+  // Pending tokens are cleared once all are taken: none wait when it is empty.
+  if (giveBack_ || marking_ || !pending_.empty()) [[unlikely]]
+    return GetWaitingToken();
+  return GetNewToken();
+}
+
+// The common case: nothing waits, so the new token goes straight out unless
+// it is a directive, which may bring a whole region.
+Token* Tokenizer::GetNewToken() {
+  Token* token = Scan();
+  if (!token) return nullptr;
+  if (token->Class == kClassComment && token->IsDirective()) [[unlikely]] {
+    Keep(token);
+    HandleDirective(*token);
+    token = TakePending();
+  }
+  lineCount_ += LinesOf(*token);
+  lastDelivered_ = token;
+  return token;
+}
+
+// A token given back, one the look-ahead reads, or one that waits.
+Token* Tokenizer::GetWaitingToken() {
   if (giveBack_) {
     giveBack_ = false;
     return marking_ && lookAheadCount_ > 0 ? Pending(lookAheadCount_ - 1) : lastDelivered_;
@@ -55,20 +111,7 @@ Token* Tokenizer::GetToken() {
     lookAheadLines_ += LinesOf(*token);
     return token;
   }
-  Token* token;
-  if (PendingCount() > 0) {
-    token = TakePending();
-  } else {
-    // The common case: nothing waits, so the new token goes straight out
-    // unless it is a directive, which may bring a whole region.
-    token = ScanRaw();
-    if (!token) return nullptr;
-    if (token->Class == kClassComment && token->IsDirective()) {
-      Keep(token);
-      HandleDirective(*token);
-      token = TakePending();
-    }
-  }
+  Token* token = TakePending();
   lineCount_ += LinesOf(*token);
   lastDelivered_ = token;
   return token;
@@ -95,29 +138,10 @@ void Tokenizer::Reset() {
   lookAheadLines_ = 0;
 }
 
-inline Token* Tokenizer::ScanRaw() {
-  ScanResult r;
-  char* position = input_->ReadPosition;
-  const bool found = ScanNext(position, input_->End, r);
-  input_->ReadPosition = position;
-  if (!found) return nullptr;
-  return new ScannedToken(r.SpanStart, r.TextStart, static_cast<std::uint32_t>(r.TextEnd - r.SpanStart),
-                          static_cast<std::uint32_t>(r.TextEnd - r.TextStart), r.Kind);
-}
-
-void Tokenizer::Keep(Token* token) {
-  try {
-    pending_.push_back(token);
-  } catch (...) {
-    delete token;
-    throw;
-  }
-}
-
 // Appends the next token to the pending tokens, or a whole conditional
 // region when it opens one. False at the end of the input.
 bool Tokenizer::ScanToken() {
-  Token* token = ScanRaw();
+  Token* token = Scan();
   if (!token) return false;
   Keep(token);
   if (token->Class == kClassComment && token->IsDirective()) HandleDirective(*token);

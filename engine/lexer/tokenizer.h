@@ -38,7 +38,10 @@ class Tokenizer {
   InputManager& Input() { return *input_; }
 
  private:
+  Token* GetNewToken();
+  Token* GetWaitingToken();
   bool ScanToken();
+  Token* Scan();
   Token* ScanRaw();
   Token* TakePending();
   void Keep(Token* token);
@@ -50,7 +53,7 @@ class Tokenizer {
 
   std::unique_ptr<InputManager> input_;
   // Scanned, not yet delivered outside a look-ahead; owned here. Entries
-  // before head_ have been handed out.
+  // before head_ have been handed out; once all are, it is cleared.
   std::vector<Token*> pending_;
   std::size_t head_ = 0;
   Token* lastDelivered_ = nullptr;  // owned by its receiver
