@@ -31,8 +31,6 @@ bool IsCompilerDirective(const Token& t) {
   return text.starts_with("{$") || text.starts_with("(*$");
 }
 
-Construct::Construct(ConstructId id) : Node(kConstruct), Id(id) {}
-
 // Children are destroyed one after the other rather than through a chain of
 // destructors, so a long child list costs no stack.
 Construct::~Construct() {

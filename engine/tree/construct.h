@@ -33,7 +33,7 @@ void ResetConstructState();
 
 class Construct : public Node {
  public:
-  explicit Construct(ConstructId id);
+  explicit Construct(ConstructId id) : Node(kConstruct), Id(id) {}
   ~Construct() override;
 
   // Formats the construct and writes its tokens; by default the walk that
@@ -43,17 +43,20 @@ class Construct : public Node {
   // token or a token of the termination set, which it gives back.
   virtual void Parse(Token* first, int terminationSet);
 
+  // The typed forms spare the parse loops a test of the node's kind.
+  void AppendChild(Token* token) {
+    if (token->Class >= kClassNewline) MayHoldLineBreak = true;
+    Link(token);
+  }
+  void AppendChild(Construct* child) {
+    MayHoldLineBreak |= child->MayHoldLineBreak;
+    Link(child);
+  }
   void AppendChild(Node* node) {
-    node->Next = nullptr;
-    if (node->IsToken() && static_cast<Token*>(node)->Class >= kClassNewline) MayHoldLineBreak = true;
-    if (!LastChild) {
-      FirstChild = LastChild = node;
-      return;
-    }
-    // Layout may have inserted nodes after the last child.
-    while (LastChild->Next) LastChild = LastChild->Next;
-    LastChild->Next = node;
-    LastChild = node;
+    if (node->IsToken())
+      AppendChild(static_cast<Token*>(node));
+    else
+      AppendChild(static_cast<Construct*>(node));
   }
 
   // Manipulates this construct as a child of parent (null at the top level)
@@ -145,6 +148,18 @@ class Construct : public Node {
   [[noreturn]] void Reject(Token* token, const std::string& text);
 
  private:
+  void Link(Node* node) {
+    node->Next = nullptr;
+    if (!LastChild) {
+      FirstChild = LastChild = node;
+      return;
+    }
+    // Layout may have inserted nodes after the last child.
+    while (LastChild->Next) LastChild = LastChild->Next;
+    LastChild->Next = node;
+    LastChild = node;
+  }
+
   // Appends a starting sub-construct and counts it as one level deeper for
   // as long as its Parse runs; past the nesting limit the sub-construct
   // takes first and fails.
