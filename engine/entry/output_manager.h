@@ -85,7 +85,10 @@ inline bool OutputManager::BlockFits(const char* bytes, std::uint32_t length, st
 }
 
 inline void OutputManager::Put(std::int32_t at, const char* bytes, std::uint32_t length) {
-  std::memcpy(buffer_ + at, bytes, BlockFits(bytes, length, at) ? kBlock : length);
+  if (BlockFits(bytes, length, at))
+    std::memcpy(buffer_ + at, bytes, kBlock);  // a fixed size: no call
+  else
+    std::memcpy(buffer_ + at, bytes, length);
 }
 
 // Most tokens are short, come from the source and go out in the middle of a

@@ -184,7 +184,14 @@ bool Token::IsLineBreak() const {
 std::uint32_t Token::LineBreakCount() const {
   if (Class == kClassNewline) return 1;
   if (Class != kClassComment && Kind != kKindStringLiteral) return 0;
-  return static_cast<std::uint32_t>(std::count(TextStart, TextStart + TextLength, '\n'));
+  std::uint32_t count = 0;
+  const char* p = TextStart;
+  const char* const end = TextStart + TextLength;
+  while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+    ++count;
+    ++p;
+  }
+  return count;
 }
 
 const char* Token::FirstNonBlank(const char* start, const char* end, std::uint32_t limit) {

@@ -51,13 +51,20 @@ void Commit(char* end) {
   gState.limit = end;
 }
 
+// Reserves a new region, a smaller one where the address space is short.
 void NewRegion() {
-  const std::size_t mappingBytes = kRegionBytes + kHugePage;
-  void* mapping = ::mmap(nullptr, mappingBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  std::size_t bytes = kRegionBytes;
+  void* mapping;
+  for (;;) {
+    mapping = ::mmap(nullptr, bytes + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping != MAP_FAILED) break;
+    if (bytes <= kHugePage) throw std::bad_alloc();
+    bytes /= 2;
+  }
+  const std::size_t mappingBytes = bytes + kHugePage;
   auto address = reinterpret_cast<std::uintptr_t>(mapping);
   char* base = reinterpret_cast<char*>((address + kHugePage - 1) & ~(kHugePage - 1));
-  ::madvise(base, kRegionBytes, MADV_HUGEPAGE);
+  ::madvise(base, bytes, MADV_HUGEPAGE);
   gState.next = gState.limit = base;
   try {
     Commit(base + kFirstStep);
@@ -66,7 +73,7 @@ void NewRegion() {
     throw;
   }
   auto* region = reinterpret_cast<Region*>(base);
-  *region = Region{gRegion, mapping, mappingBytes, base, base + kRegionBytes};
+  *region = Region{gRegion, mapping, mappingBytes, base, base + bytes};
   gRegion = region;
   gState.next = base + Rounded(sizeof(Region));
 }
@@ -77,9 +84,10 @@ void Grow(std::size_t size) {
     NewRegion();
     return;
   }
-  std::size_t committed = static_cast<std::size_t>(gState.limit - gRegion->base);
-  std::size_t target = committed < kHugePage ? committed * 2 : committed + kHugePage;
-  Commit(gRegion->base + std::min(target, kRegionBytes));
+  char* const base = gRegion->base;
+  const std::size_t committed = static_cast<std::size_t>(gState.limit - base);
+  const std::size_t reserved = static_cast<std::size_t>(gRegion->reservedEnd - base);
+  Commit(base + std::min(committed < kHugePage ? committed * 2 : committed + kHugePage, reserved));
 }
 
 #endif

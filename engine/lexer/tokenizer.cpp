@@ -68,9 +68,16 @@ Tokenizer::~Tokenizer() {
 
 Token* Tokenizer::ScanRaw() { return Scan(); }
 
-inline void Tokenizer::Keep(Token* token) {
+// Appends a token to the pending ones; should that fail, the token is
+// destroyed rather than lost.
+[[gnu::always_inline]] inline void Tokenizer::Keep(Token* token) {
+  if (pending_.size() == pending_.capacity()) MakeRoomFor(token);
+  pending_.push_back(token);  // cannot fail now
+}
+
+void Tokenizer::MakeRoomFor(Token* token) {
   try {
-    pending_.push_back(token);
+    pending_.reserve(pending_.size() * 2 + 16);
   } catch (...) {
     delete token;
     throw;

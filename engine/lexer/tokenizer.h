@@ -45,6 +45,7 @@ class Tokenizer {
   Token* ScanRaw();
   Token* TakePending();
   void Keep(Token* token);
+  void MakeRoomFor(Token* token);
   void HandleDirective(Token& directive);
   void CollectConditional(Token& opening);
   void MashTokens(std::size_t skipStart);
