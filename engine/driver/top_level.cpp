@@ -194,7 +194,7 @@ class Driver {
     Construct* construct = CreateConstruct(id).release();
     parser_.PendingConstruct = construct;
     construct->Parse(first.release(), terminationSet);
-    construct->ManipulateInContext(nullptr);
+    construct->ManipulateInContext();
     parser_.PendingConstruct = nullptr;
     delete construct;
   }

@@ -70,8 +70,7 @@ void Construct::Reject(Token* token, const std::string& text) {
   fail(text);
 }
 
-void Construct::ManipulateInContext(Construct* parent) {
-  Parent = parent;
+void Construct::ManipulateInContext() {
   if (!FirstChild) return;
   if (Id == CON_STATEMENT || Id == CON_COMPOUND_STATEMENT) {
     Manipulate();

@@ -59,16 +59,15 @@ class Construct : public Node {
       AppendChild(static_cast<Construct*>(node));
   }
 
-  // Manipulates this construct as a child of parent (null at the top level)
-  // under the context rule; a construct without children is left alone.
-  void ManipulateInContext(Construct* parent);
-  // Emits one child: a construct in context with this one as its parent, a
-  // token by its Output.
-  void EmitChild(Node* child) {
+  // Manipulates this construct under the context rule; a construct without
+  // children is left alone.
+  void ManipulateInContext();
+  // Emits one child: a construct in context, a token by its Output.
+  static void EmitChild(Node* child) {
     if (child->IsToken())
       static_cast<Token*>(child)->Output();
     else
-      static_cast<Construct*>(child)->ManipulateInContext(this);
+      static_cast<Construct*>(child)->ManipulateInContext();
   }
   // The default walk.
   void EmitChildren() {
@@ -116,7 +115,6 @@ class Construct : public Node {
   bool MayHoldLineBreak = false;
   Node* FirstChild = nullptr;
   Node* LastChild = nullptr;
-  Construct* Parent = nullptr;  // set when manipulated
 
  protected:
   // Creates a sub-construct, appends it and parses it from first with the

@@ -122,12 +122,10 @@ TEST(Walk, SkipsEmptyConstructsAndKeepsTheContextOfTheNearestOtherConstruct) {
   compound->AppendChild(probe);
   statement->AppendChild(compound);
   holder.AppendChild(statement);
-  holder.ManipulateInContext(nullptr);
+  holder.ManipulateInContext();
   EXPECT_EQ(empty->calls, 0);
   EXPECT_EQ(probe->calls, 1);
   EXPECT_EQ(probe->seen, CON_IF_STATEMENT);
-  EXPECT_EQ(probe->Parent, compound);
-  EXPECT_EQ(compound->Parent, statement);
   EXPECT_EQ(ContextConstructId(), 0);
 }
 
@@ -156,7 +154,7 @@ TEST(Parse, NestingIsLimitedBeforeTheStackIs) {
     LexerCall call(nested(fits));
     ResetConstructState();
     auto c = ParseFrom<CompoundStatement>(call, kNoSet);
-    c->ManipulateInContext(nullptr);
+    c->ManipulateInContext();
     EXPECT_NE(call.Written().find("end;"), std::string::npos);
   }
   LexerCall call(nested(kMaxNestingDepth / 2 + 2));

@@ -61,12 +61,14 @@ void CompoundStatement::Manipulate() {
   EmitChild(FirstChild);
   out.IndentLevel = static_cast<std::int16_t>(level + block);
   for (Node* before = FirstChild; Node* n = before->Next;) {
-    if (IsEndToken(n)) out.IndentLevel = static_cast<std::int16_t>(level + endKeyword);
-    EmitChild(n);
     if (n->IsToken()) {
+      if (IsEndToken(n)) out.IndentLevel = static_cast<std::int16_t>(level + endKeyword);
+      static_cast<Token*>(n)->Output();
       before = n;
       continue;
     }
+    // The list holds tokens and the statements its Parse made.
+    static_cast<Statement*>(n)->ManipulateInList();
     // Nothing looks at a written statement again: it is destroyed while its
     // nodes are still in the cache, rather than in another walk over the
     // whole tree later.

@@ -73,7 +73,7 @@ std::string Format(const PartCase& c, const std::string& source) {
   call.out().IndentLevel = c.level;
   PartHolder holder(c.context);
   holder.Parse(call.tokens().GetToken(), kNoSet);
-  holder.ManipulateInContext(nullptr);
+  holder.ManipulateInContext();
   testing::WriteRest(call);
   return call.Written();
 }

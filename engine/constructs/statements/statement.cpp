@@ -134,7 +134,7 @@ void Statement::Parse(Token* first, int set) {
 }
 
 void Statement::Manipulate() {
-  if (IsConstruct(FirstChild, CON_COMPOUND_STATEMENT) || (Parent && Parent->Id == CON_COMPOUND_STATEMENT)) {
+  if (IsConstruct(FirstChild, CON_COMPOUND_STATEMENT)) {
     EmitChildren();
     return;
   }

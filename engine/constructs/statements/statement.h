@@ -20,7 +20,11 @@ class Statement final : public Construct {
  public:
   Statement() : Construct(CON_STATEMENT) {}
   void Parse(Token* first, int terminationSet) override;
+  // Writes the statement as the part of the construct in context, raised
+  // by that construct's SingleLine indentation.
   void Manipulate() override;
+  // Writes the statement as a member of a statement list, as it stands.
+  void ManipulateInList() { EmitChildren(); }
 
   // Places this statement, the statement part of context, relative to the
   // keyword that introduces it (then, else, do, a case label's colon). Runs
