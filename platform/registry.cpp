@@ -34,6 +34,21 @@ std::mutex gMutex;
 sqlite3* gDb = nullptr;
 bool gOpenFailed = false;
 
+// Prepared statements of the open connection, by their SQL text (the texts
+// are literals, so their addresses identify them). A reader of the settings
+// runs a few hundred queries of a handful of kinds.
+struct CachedStatement {
+  const char* sql;
+  sqlite3_stmt* stmt;
+  bool inUse;
+};
+std::vector<CachedStatement> gStatements;
+
+void finalizeStatements() {
+  for (CachedStatement& c : gStatements) sqlite3_finalize(c.stmt);
+  gStatements.clear();
+}
+
 void makeDirectories(const std::string& dir) {
   for (std::size_t i = 1; i <= dir.size(); ++i) {
     if (i == dir.size() || dir[i] == '/') {
@@ -72,9 +87,25 @@ sqlite3* db() {
 class Statement {
  public:
   Statement(sqlite3* handle, const char* sql) {
-    if (handle) sqlite3_prepare_v2(handle, sql, -1, &stmt_, nullptr);
+    if (!handle) return;
+    for (CachedStatement& c : gStatements) {
+      if (c.sql == sql && !c.inUse) {
+        c.inUse = true;
+        cached_ = &c - gStatements.data();
+        stmt_ = c.stmt;
+        return;
+      }
+    }
+    if (sqlite3_prepare_v2(handle, sql, -1, &stmt_, nullptr) != SQLITE_OK) return;
+    gStatements.push_back({sql, stmt_, true});
+    cached_ = gStatements.size() - 1;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    gStatements[cached_].inUse = false;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -102,6 +133,7 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  std::size_t cached_ = 0;
 };
 
 // One write transaction; rolled back unless committed.
@@ -216,6 +248,7 @@ std::string databasePath() {
 
 void reopen() {
   std::lock_guard lock(gMutex);
+  finalizeStatements();
   if (gDb) sqlite3_close(gDb);
   gDb = nullptr;
   gOpenFailed = false;
