@@ -110,8 +110,9 @@ class Construct : public Node {
   std::int16_t LeftWidth = 0;
   // Set when a newline or comment token is appended to the construct, or to
   // a sub-construct during its Parse. Without it the construct's text is one
-  // line, as long as layout inserted no line break into its lists by hand
-  // (layout only does so in the lists of structured statements).
+  // line, as long as layout inserted no line break into its lists by hand;
+  // layout does so only in the lists of structured statements, so the
+  // assignment statement relies on it.
   bool MayHoldLineBreak = false;
   Node* FirstChild = nullptr;
   Node* LastChild = nullptr;
