@@ -58,24 +58,27 @@ void CompoundStatement::Manipulate() {
   OutputManager& out = output();
   const std::int16_t level = out.IndentLevel;
   out.IndentLevel = static_cast<std::int16_t>(level + beginKeyword);
-  EmitChild(FirstChild);
+  WriteAndDestroyFirstChild();
   out.IndentLevel = static_cast<std::int16_t>(level + block);
-  for (Node* before = FirstChild; Node* n = before->Next;) {
-    if (n->IsToken()) {
-      if (IsEndToken(n)) out.IndentLevel = static_cast<std::int16_t>(level + endKeyword);
-      static_cast<Token*>(n)->Output();
-      before = n;
-      continue;
-    }
-    // The list holds tokens and the statements its Parse made.
-    static_cast<Statement*>(n)->ManipulateInList();
-    // Nothing looks at a written statement again: it is destroyed while its
-    // nodes are still in the cache, rather than in another walk over the
-    // whole tree later.
-    if (LastChild == n) LastChild = before;
-    before->DeleteNext();
+  while (FirstChild) {
+    if (IsEndToken(FirstChild)) out.IndentLevel = static_cast<std::int16_t>(level + endKeyword);
+    WriteAndDestroyFirstChild();
   }
   out.IndentLevel = level;
+}
+
+// The list is consumed as it is written: nothing looks at a written child
+// again, so each is destroyed at once, while its nodes are still in the
+// cache, rather than in another walk over the whole tree later.
+void CompoundStatement::WriteAndDestroyFirstChild() {
+  Node* n = FirstChild;
+  if (n->IsToken())
+    static_cast<Token*>(n)->Output();
+  else
+    static_cast<Statement*>(n)->ManipulateInList();  // the list holds tokens and the statements its Parse made
+  FirstChild = n->Next;
+  if (!FirstChild) LastChild = nullptr;
+  delete n;
 }
 
 void CompoundStatement::PlaceBeginAndEnd(Construct& context, Token& keyword) {

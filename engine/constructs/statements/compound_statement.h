@@ -11,6 +11,8 @@ class CompoundStatement final : public StatementSequence {
  public:
   CompoundStatement() : StatementSequence(CON_COMPOUND_STATEMENT) {}
   void Parse(Token* first, int terminationSet) override;
+  // Writes the list and destroys each child once it is written, so the
+  // compound statement is empty afterwards.
   void Manipulate() override;
 
   // Called through the holding Statement during context's Manipulate, before
@@ -19,6 +21,9 @@ class CompoundStatement final : public StatementSequence {
   // After context has written all its children: when its group wants end as
   // the only token on its line, the next token written starts a new line.
   void BreakAfterEnd(Construct& context);
+
+ private:
+  void WriteAndDestroyFirstChild();
 };
 
 }  // namespace engine
