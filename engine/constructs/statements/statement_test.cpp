@@ -13,28 +13,11 @@
 namespace engine {
 namespace {
 
+using testing::CheckTrees;
 using testing::Describe;
 using testing::LexerCall;
 using testing::ParseFrom;
 
-struct TreeCase {
-  const char* source;
-  int set;
-  std::string tree;
-  std::string next;  // text of the token read next, "" at the end of the input
-};
-
-template <class T>
-void CheckTrees(std::initializer_list<TreeCase> cases) {
-  for (const TreeCase& c : cases) {
-    LexerCall call(c.source);
-    auto construct = ParseFrom<T>(call, c.set);
-    EXPECT_EQ(Describe(*construct), c.tree) << c.source;
-    Token* next = call.tokens().GetToken();
-    EXPECT_EQ(next ? std::string(next->Text()) : std::string(), c.next) << c.source;
-    delete next;
-  }
-}
 
 TEST(StatementParse, TellsLabelsAssignmentsAndPlainStatementsApart) {
   CheckTrees<Statement>({

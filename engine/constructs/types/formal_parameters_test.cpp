@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/constructs/types/formal_parameters.h"
-#include "engine/constructs/types/type_test_support.h"
+#include "engine/tree/tree_test_support.h"
 #include "engine/tree/termination_sets.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include "engine/constructs/types/interface_type.h"
 #include "engine/constructs/types/property.h"
 #include "engine/constructs/types/type.h"
-#include "engine/constructs/types/type_test_support.h"
+#include "engine/tree/tree_test_support.h"
 #include "engine/tree/termination_sets.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include "engine/constructs/types/record_type.h"
 #include "engine/constructs/types/structured_type.h"
 #include "engine/constructs/types/type.h"
-#include "engine/constructs/types/type_test_support.h"
+#include "engine/tree/tree_test_support.h"
 #include "engine/tree/termination_sets.h"
 
 namespace engine {
