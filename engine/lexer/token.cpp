@@ -54,7 +54,7 @@ void Node::DeleteNext() {
   Node* next = Next;
   if (!next) return;
   Next = next->Next;
-  delete next;
+  DestroyNode(next);
 }
 
 // Plain tokens go straight to the output; this function makes no call of

@@ -85,6 +85,7 @@ class Token : public Node {
   TokenClass Class;
   Directive DirectiveCode = kDirectiveNone;
   bool SkipOutput = false;  // moved elsewhere by a CopiedToken
+  bool Plain = false;       // a ScannedToken: see DestroyNode
   std::int16_t PreSpaces = kKeepSpacing;
   char* SpanStart;
   char* TextStart;
@@ -114,7 +115,9 @@ class ScannedToken final : public Token {
  public:
   ScannedToken(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength, TokenKind kind,
                TokenClass cls = kClassFromKind)
-      : Token(spanStart, textStart, spanLength, textLength, kind, cls) {}
+      : Token(spanStart, textStart, spanLength, textLength, kind, cls) {
+    Plain = true;
+  }
 };
 
 // A token made by a layout rule, with its own copy of its text; its span is
@@ -143,5 +146,18 @@ class CopiedToken final : public Token {
 
   Token* Model;  // not owned
 };
+
+// Scanned tokens are released as a bare Token, so they must be one in size.
+static_assert(sizeof(ScannedToken) == sizeof(Token));
+
+// Destroys a node that is no longer in a tree. A scanned token has nothing
+// to clean up, and trees are mostly such tokens, so it goes back to the pool
+// without a virtual destructor call.
+inline void DestroyNode(Node* node) noexcept {
+  if (node->IsToken() && static_cast<Token*>(node)->Plain)
+    Token::operator delete(node, sizeof(Token));
+  else
+    delete node;
+}
 
 }  // namespace engine

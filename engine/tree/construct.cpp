@@ -37,7 +37,7 @@ Construct::~Construct() {
   Node* child = FirstChild;
   while (child) {
     Node* next = child->Next;
-    delete child;
+    DestroyNode(child);
     child = next;
   }
 }
