@@ -108,6 +108,8 @@ Token* Tokenizer::GetNewToken() {
 
 // A token given back, one the look-ahead reads, or one that waits.
 Token* Tokenizer::GetWaitingToken() {
+  redeliverCount_ = 0;
+  redeliverLines_ = 0;
   if (giveBack_) {
     giveBack_ = false;
     return marking_ && lookAheadCount_ > 0 ? Pending(lookAheadCount_ - 1) : lastDelivered_;
@@ -134,12 +136,17 @@ Token* Tokenizer::TakePending() {
 }
 
 void Tokenizer::Mark() {
+  redeliverCount_ = 0;
+  redeliverLines_ = 0;
   marking_ = true;
   lookAheadCount_ = 0;
   lookAheadLines_ = 0;
 }
 
 void Tokenizer::Reset() {
+  // A give-back pending at the reset redelivers a token first: no bulk then.
+  redeliverCount_ = giveBack_ ? 0 : lookAheadCount_;
+  redeliverLines_ = giveBack_ ? 0 : lookAheadLines_;
   marking_ = false;
   lookAheadCount_ = 0;
   lookAheadLines_ = 0;

@@ -31,6 +31,13 @@ class Tokenizer {
   // the tokens read meanwhile are delivered again, in order.
   void Mark();
   void Reset();
+  // Whether the tokens of the look-ahead just reset wait, none taken since.
+  bool Redeliverable() const { return redeliverCount_ > 0 && !giveBack_; }
+  // Directly after Reset: delivers the tokens of the look-ahead all at once,
+  // in order, each to take, just as that many GetToken calls would. take
+  // must not throw.
+  template <class Take>
+  void Redeliver(Take take);
   // The line on which the last delivered token ends (while marking: the
   // last look-ahead token).
   std::uint32_t LineNumber() const { return lineCount_ + lookAheadLines_; }
@@ -62,8 +69,29 @@ class Tokenizer {
   std::size_t lookAheadCount_ = 0;
   std::uint32_t lineCount_ = 1;
   std::uint32_t lookAheadLines_ = 0;
+  // The last reset look-ahead, until the next token is taken.
+  std::size_t redeliverCount_ = 0;
+  std::uint32_t redeliverLines_ = 0;
   bool marking_ = false;
   bool giveBack_ = false;
 };
+
+template <class Take>
+void Tokenizer::Redeliver(Take take) {
+  lineCount_ += redeliverLines_;
+  const std::size_t end = head_ + redeliverCount_;
+  redeliverCount_ = 0;
+  redeliverLines_ = 0;
+  Token* token = nullptr;
+  while (head_ < end) {
+    token = pending_[head_++];
+    take(token);
+  }
+  if (token) lastDelivered_ = token;
+  if (head_ == pending_.size()) {
+    pending_.clear();
+    head_ = 0;
+  }
+}
 
 }  // namespace engine

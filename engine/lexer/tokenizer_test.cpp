@@ -210,6 +210,52 @@ TEST(Tokenizer, LookAheadDeliversTheSameTokensAgain) {
   EXPECT_EQ(c->Text(), "c");
 }
 
+TEST(Tokenizer, RedeliverHandsOverTheLookAheadAsGetTokenWould) {
+  // Part of a region still waits behind the look-ahead; "a" is a pending
+  // token when the look-ahead starts.
+  LexerCall call("{$IFDEF X}{$ELSE}a\nb{$ENDIF}\nc d");
+  Tokenizer& tk = call.tokens();
+  std::unique_ptr<Token> skipped(tk.GetToken());
+  std::unique_ptr<Token> a(tk.GetToken());
+  tk.Mark();
+  Token* ahead[3] = {tk.GetToken(), tk.GetToken(), tk.GetToken()};
+  EXPECT_EQ(ahead[2]->Text(), "{$ENDIF}");
+  tk.Reset();
+  EXPECT_TRUE(tk.Redeliverable());
+  EXPECT_EQ(tk.LineNumber(), 1u);
+  std::vector<std::unique_ptr<Token>> taken;
+  tk.Redeliver([&](Token* t) { taken.emplace_back(t); });
+  ASSERT_EQ(taken.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(taken[i].get(), ahead[i]);
+  EXPECT_FALSE(tk.Redeliverable());
+  EXPECT_EQ(tk.LineNumber(), 2u);
+  tk.GiveBack();
+  EXPECT_EQ(tk.GetToken(), ahead[2]);  // the last one is the last delivered
+  std::unique_ptr<Token> br(tk.GetToken()), c(tk.GetToken());
+  EXPECT_EQ(c->Text(), "c");
+  EXPECT_EQ(tk.LineNumber(), 3u);
+}
+
+TEST(Tokenizer, RedeliverableOnlyDirectlyAfterAReset) {
+  LexerCall call("a b c d");
+  Tokenizer& tk = call.tokens();
+  std::unique_ptr<Token> a(tk.GetToken());
+  EXPECT_FALSE(tk.Redeliverable());
+  tk.Mark();
+  tk.Reset();
+  EXPECT_FALSE(tk.Redeliverable());  // nothing looked at
+  tk.Mark();
+  tk.GetToken();
+  tk.GetToken();
+  tk.Reset();
+  tk.GiveBack();
+  EXPECT_FALSE(tk.Redeliverable());  // a is delivered again first
+  EXPECT_EQ(tk.GetToken(), a.get());
+  EXPECT_FALSE(tk.Redeliverable());  // the look-ahead waits, but not whole
+  std::unique_ptr<Token> b(tk.GetToken());
+  EXPECT_EQ(b->Text(), "b");
+}
+
 TEST(Tokenizer, GiveBackDuringALookAhead) {
   LexerCall call("a b c");
   Tokenizer& tk = call.tokens();

@@ -49,6 +49,18 @@ const IndentGroup* SingleStatementGroup(std::int16_t id) {
   }
 }
 
+// Set while Statement hands an assignment the look-ahead that found its
+// ":=", so the assignment takes those tokens at once instead of reading them
+// again.
+bool gLeftSideLookedAhead = false;
+
+struct LeftSideLookedAhead {
+  LeftSideLookedAhead() { gLeftSideLookedAhead = true; }
+  ~LeftSideLookedAhead() { gLeftSideLookedAhead = false; }
+  LeftSideLookedAhead(const LeftSideLookedAhead&) = delete;
+  LeftSideLookedAhead& operator=(const LeftSideLookedAhead&) = delete;
+};
+
 }  // namespace
 
 const IndentGroup* StatementPartGroup(std::int16_t contextId) {
@@ -84,14 +96,6 @@ void Statement::Parse(Token* first, int set) {
       state = 2;
       continue;
     }
-    if (state == 4) {
-      if (InTerminationSet(*t, set)) {
-        tk.GiveBack();
-        return;
-      }
-      AppendChild(t);
-      continue;
-    }
     // States 1 and 2: the statement starts here.
     if (ConstructId sub = StructuredStatementFor(t->Kind)) {
       ParseChild(sub, t, sub == CON_ASM_BLOCK ? kNoSet : set);
@@ -119,14 +123,20 @@ void Statement::Parse(Token* first, int set) {
       }
       if (a->Kind == kKindAssign) {
         tk.Reset();
+        LeftSideLookedAhead lookedAhead;
         ParseChild<AssignmentStatement>(t, set);
         return;
       }
       if (InTerminationSet(*a, set)) {
+        // The rest of the statement is the look-ahead up to a, which is
+        // given back.
         tk.Reset();
         AppendChild(t);
-        state = 4;
-        break;
+        tk.Redeliver([this, a](Token* x) {
+          if (x != a) AppendChild(x);
+        });
+        tk.GiveBack();
+        return;
       }
       ++n;
     }
@@ -201,6 +211,15 @@ void AssignmentStatement::Parse(Token* first, int set) {
   static constexpr const char* kTitle = "Assignment Statement";
   AppendChild(first);
   Token* t = first;
+  Tokenizer& tk = tokenizer();
+  if (gLeftSideLookedAhead && first->Kind != kKindAssign && tk.Redeliverable()) {
+    gLeftSideLookedAhead = false;
+    tk.Redeliver([this, &t](Token* x) {
+      AppendChild(x);
+      t = x;
+    });
+  }
+  gLeftSideLookedAhead = false;
   while (t->Kind != kKindAssign) {
     t = NextToken(kTitle);
     AppendChild(t);
