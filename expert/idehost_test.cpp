@@ -126,13 +126,19 @@ TEST_F(IdehostTest, ShortCutTextsInTheIdeOptionsChangeTheItems) {
 }
 
 TEST_F(IdehostTest, AParseErrorLeavesTheFileUntouched) {
-  std::string source = "program P;\r\nbegin\r\n  a := (1;\r\nend.\r\n";
-  std::string path = file("broken.pas", source);
-  Outcome r = idehost({path});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("Ravarade.dll ERROR: LINE:", 0), 0u) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_EQ(readFile(path), source);
+  // The second main block is long enough that much of it is formatted and
+  // handed to the host before the error is read.
+  std::string longBlock = "program P;\r\nbegin\r\n";
+  while (longBlock.size() < 200000) longBlock += "  Total := Total + Values[Index] * 2;\r\n";
+  for (const std::string& source : {std::string("program P;\r\nbegin\r\n  a := (1;\r\nend.\r\n"),
+                                    longBlock + "  a := (1;\r\nend.\r\n"}) {
+    std::string path = file("broken.pas", source);
+    Outcome r = idehost({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Ravarade.dll ERROR: LINE:", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(readFile(path), source);
+  }
 }
 
 TEST_F(IdehostTest, Versions3And4AreRefusedByTheEngine) {
@@ -167,8 +173,6 @@ TEST_F(IdehostTest, FormatsAFileInPlace) {
   std::string source = "program P; begin a:=1; end.";
   std::string path = file("p.pas", source);
   Outcome r = idehost({path});
-  if (r.err.find("LINE:") != std::string::npos)
-    GTEST_SKIP() << "the engine does not format this source yet: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // Layout may change; the words and symbols may not.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/constructs/statements/compound_statement.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
 #include "engine/entry/output_manager.h"
@@ -146,7 +147,7 @@ class Driver {
       case kKindInitialization:
         Cycle(CON_INITIALIZATION_BLOCK, std::move(t), kFinalizationOrEnd);
         return kAfterInitialization;
-      case kKindBegin: Cycle(CON_COMPOUND_STATEMENT, std::move(t), kNoSet); return kAfterEnd;
+      case kKindBegin: MainBlock(std::move(t)); return kAfterEnd;
       case kKindEnd: return Write(std::move(t), kAfterEnd);
       default: fail("Parsing Error. Unidentifiable token encountered in Implementation section of source file.");
     }
@@ -156,7 +157,7 @@ class Driver {
     if (Declaration(t, kProgramDeclarations, CON_PROCEDURE_DECLARATION, CON_FUNCTION_DECLARATION)) return kProgram;
     switch (t->Kind) {
       case kKindExports: Cycle(CON_EXPORTS_DECLARATION, std::move(t), kProgramDeclarations); return kProgram;
-      case kKindBegin: Cycle(CON_COMPOUND_STATEMENT, std::move(t), kNoSet); return kAfterEnd;
+      case kKindBegin: MainBlock(std::move(t)); return kAfterEnd;
       default: fail("Parsing Error. Unidentifiable token encountered Program/Library source file.");
     }
   }
@@ -197,6 +198,16 @@ class Driver {
     construct->ManipulateInContext();
     parser_.PendingConstruct = nullptr;
     delete construct;
+  }
+
+  // The main block, the one top-level construct that can be as long as the
+  // source, is written while it is read.
+  void MainBlock(TokenPtr begin) {
+    auto* block = static_cast<CompoundStatement*>(CreateConstruct(CON_COMPOUND_STATEMENT).release());
+    parser_.PendingConstruct = block;
+    block->ParseAndWrite(begin.release());
+    parser_.PendingConstruct = nullptr;
+    delete block;
   }
 
   Parser& parser_;

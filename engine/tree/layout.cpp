@@ -163,31 +163,32 @@ void LineUpGroup(Node* first, int count, std::int16_t maxColumn, const LineUpRul
   }
 }
 
-void LineUpMembers(Construct& sequence, const LineUpRule& rule) {
-  Node* groupFirst = nullptr;
-  int members = 0;
-  bool lastWasSemicolon = false;
-  auto close = [&] {
-    if (groupFirst && members >= rule.MinCount) LineUpGroup(groupFirst, members, rule.MaxSpaces, rule);
-    groupFirst = nullptr;
-    members = 0;
-  };
-  for (Node* n = sequence.FirstChild; n; n = n->Next) {
-    if (!n->IsToken()) {
-      if (rule.IsMember(*static_cast<Construct*>(n))) {
-        if (!groupFirst) groupFirst = n;
-        ++members;
-      } else {
-        close();
-      }
-      continue;
+void MemberGroups::Take(Node* child) {
+  if (!child->IsToken()) {
+    if (rule_.IsMember(*static_cast<Construct*>(child))) {
+      if (!first_) first_ = child;
+      ++members_;
+    } else {
+      Close();
     }
-    const Token& t = *static_cast<const Token*>(n);
-    if (rule.CommentsStop && t.Class == kClassComment) close();
-    if (rule.BlanksStop && t.Class == kClassNewline && !lastWasSemicolon) close();
-    lastWasSemicolon = t.Kind == kKindSemicolon;
+    return;
   }
-  close();
+  const Token& t = *static_cast<const Token*>(child);
+  if (rule_.CommentsStop && t.Class == kClassComment) Close();
+  if (rule_.BlanksStop && t.Class == kClassNewline && !lastWasSemicolon_) Close();
+  lastWasSemicolon_ = t.Kind == kKindSemicolon;
+}
+
+void MemberGroups::Close() {
+  if (first_ && members_ >= rule_.MinCount) LineUpGroup(first_, members_, rule_.MaxSpaces, rule_);
+  first_ = nullptr;
+  members_ = 0;
+}
+
+void LineUpMembers(Construct& sequence, const LineUpRule& rule) {
+  MemberGroups groups(rule);
+  for (Node* n = sequence.FirstChild; n; n = n->Next) groups.Take(n);
+  groups.Finish();
 }
 
 }  // namespace engine

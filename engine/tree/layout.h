@@ -56,6 +56,28 @@ struct LineUpRule {
 // Finds the groups of consecutive members among the sequence's direct
 // children and lines up every group of at least MinCount members.
 void LineUpMembers(Construct& sequence, const LineUpRule& rule);
+
+// The same, a child at a time, for a list that is written while it is still
+// being read: a group is lined up as soon as a child closes it, before any of
+// its members is written.
+class MemberGroups {
+ public:
+  explicit MemberGroups(const LineUpRule& rule) : rule_(rule) {}
+  // Takes the sequence's next child.
+  void Take(Node* child);
+  // Ends the last group.
+  void Finish() { Close(); }
+  // The first member of the group still open; null when none is.
+  Node* OpenGroup() const { return first_; }
+
+ private:
+  void Close();
+
+  const LineUpRule& rule_;
+  Node* first_ = nullptr;
+  int members_ = 0;
+  bool lastWasSemicolon_ = false;
+};
 // Lines up count member constructs from first on (tokens between them are
 // passed over) at the widest width, capped at maxColumn.
 void LineUpGroup(Node* first, int count, std::int16_t maxColumn, const LineUpRule& rule);

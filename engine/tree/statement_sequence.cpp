@@ -18,7 +18,9 @@ bool IsAssignmentMember(const Construct& child) {
 
 AssignmentStatement& AssignmentOf(Construct& member) { return *static_cast<AssignmentStatement*>(member.FirstChild); }
 
-LineUpRule AssignmentRule() {
+}  // namespace
+
+LineUpRule StatementSequence::AssignmentRule() {
   const FormatOptions& o = options();
   return LineUpRule{
       IsAssignmentMember,
@@ -30,8 +32,6 @@ LineUpRule AssignmentRule() {
       o.flag(Option::AssignmentBlanksStop),
   };
 }
-
-}  // namespace
 
 void StatementSequence::LineUpAssignments() { LineUpMembers(*this, AssignmentRule()); }
 

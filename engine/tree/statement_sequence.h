@@ -4,6 +4,7 @@
 // of consecutive assignment statements.
 
 #include "engine/tree/construct.h"
+#include "engine/tree/layout.h"
 
 namespace engine {
 
@@ -14,6 +15,8 @@ class StatementSequence : public Construct {
   // Lines up every group of consecutive assignment statements among the
   // children, by the assignment options.
   void LineUpAssignments();
+  // The assignment line-up by the current options.
+  static LineUpRule AssignmentRule();
   void LineUpGroup(Node* firstMember, int count, std::int16_t maxColumn);
 };
 

@@ -1,5 +1,7 @@
 #include "engine/constructs/statements/compound_statement.h"
 
+#include <optional>
+
 #include "engine/constructs/statements/statement.h"
 #include "engine/entry/engine_parts.h"
 #include "engine/entry/output_manager.h"
@@ -18,7 +20,8 @@ bool IsEndToken(const Node* n) { return n->IsToken() && static_cast<const Token*
 
 }  // namespace
 
-void CompoundStatement::Parse(Token* first, int) {
+template <class AfterStatement>
+void CompoundStatement::ParseList(Token* first, AfterStatement afterStatement) {
   static constexpr const char* kTitle = "Compound Statement";
   AppendChild(first);
   int state = 1;
@@ -32,6 +35,7 @@ void CompoundStatement::Parse(Token* first, int) {
       if (t->Kind == kKindSemicolon) {
         AppendChild(t);
         state = 3;
+        afterStatement();
         continue;
       }
       if (t->Kind != kKindEnd)
@@ -49,22 +53,71 @@ void CompoundStatement::Parse(Token* first, int) {
   }
 }
 
+void CompoundStatement::Parse(Token* first, int) {
+  ParseList(first, [] {});
+}
+
+// Writes the list's children from the first on, each at its indentation in
+// the current context, and destroys them.
+class CompoundStatement::Writer {
+ public:
+  explicit Writer(CompoundStatement& list) : list_(list), level_(output().IndentLevel) {
+    const IndentGroup* group = StatementPartGroup(ContextConstructId());
+    beginKeyword_ = group ? (*group)[settings::BeginKeyword] : 0;
+    block_ = group ? (*group)[settings::Block] : 1;
+    endKeyword_ = group ? (*group)[settings::EndKeyword] : 0;
+  }
+
+  // The children before stop; all of them for null.
+  void WriteUpTo(const Node* stop) {
+    OutputManager& out = output();
+    while (list_.FirstChild && list_.FirstChild != stop) {
+      const std::int16_t raise = begun_ ? IsEndToken(list_.FirstChild) ? endKeyword_ : block_ : beginKeyword_;
+      begun_ = true;
+      out.IndentLevel = static_cast<std::int16_t>(level_ + raise);
+      list_.WriteAndDestroyFirstChild();
+    }
+    out.IndentLevel = level_;
+  }
+
+ private:
+  CompoundStatement& list_;
+  const std::int16_t level_;
+  std::int16_t beginKeyword_;
+  std::int16_t block_;
+  std::int16_t endKeyword_;
+  bool begun_ = false;  // begin is written
+};
+
 void CompoundStatement::Manipulate() {
   if (options().flag(settings::Option::AssignmentLineUp)) LineUpAssignments();
-  const IndentGroup* group = StatementPartGroup(ContextConstructId());
-  std::int16_t beginKeyword = group ? (*group)[settings::BeginKeyword] : 0;
-  std::int16_t block = group ? (*group)[settings::Block] : 1;
-  std::int16_t endKeyword = group ? (*group)[settings::EndKeyword] : 0;
-  OutputManager& out = output();
-  const std::int16_t level = out.IndentLevel;
-  out.IndentLevel = static_cast<std::int16_t>(level + beginKeyword);
-  WriteAndDestroyFirstChild();
-  out.IndentLevel = static_cast<std::int16_t>(level + block);
-  while (FirstChild) {
-    if (IsEndToken(FirstChild)) out.IndentLevel = static_cast<std::int16_t>(level + endKeyword);
-    WriteAndDestroyFirstChild();
-  }
-  out.IndentLevel = level;
+  Writer(*this).WriteUpTo(nullptr);
+}
+
+void CompoundStatement::ParseAndWrite(Token* first) {
+  Writer writer(*this);
+  const LineUpRule rule = AssignmentRule();
+  std::optional<MemberGroups> groups;
+  if (options().flag(settings::Option::AssignmentLineUp)) groups.emplace(rule);
+  Node* taken = nullptr;  // the last child the line-up has seen, while unwritten
+  auto takeNewChildren = [&] {
+    if (!groups) return;
+    for (Node* n = taken ? taken->Next : FirstChild; n; n = n->Next) {
+      groups->Take(n);
+      taken = n;
+    }
+  };
+  // A group still open may yet grow, so its members and what follows them
+  // wait; the rest is final.
+  ParseList(first, [&] {
+    takeNewChildren();
+    Node* open = groups ? groups->OpenGroup() : nullptr;
+    if (!open) taken = nullptr;
+    writer.WriteUpTo(open);
+  });
+  takeNewChildren();
+  if (groups) groups->Finish();
+  writer.WriteUpTo(nullptr);
 }
 
 // The list is consumed as it is written: nothing looks at a written child

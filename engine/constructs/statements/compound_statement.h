@@ -14,6 +14,11 @@ class CompoundStatement final : public StatementSequence {
   // Writes the list and destroys each child once it is written, so the
   // compound statement is empty afterwards.
   void Manipulate() override;
+  // Parse and Manipulate in one, for the main block of a program or unit:
+  // each child is written and destroyed as soon as nothing read after it can
+  // change it, so a long block never lies in memory whole. The output is
+  // Manipulate's; the compound statement is empty afterwards.
+  void ParseAndWrite(Token* first);
 
   // Called through the holding Statement during context's Manipulate, before
   // anything of context is written; keyword ends the line the part follows.
@@ -23,6 +28,10 @@ class CompoundStatement final : public StatementSequence {
   void BreakAfterEnd(Construct& context);
 
  private:
+  class Writer;
+  // afterStatement runs whenever a statement and its semicolon are in.
+  template <class AfterStatement>
+  void ParseList(Token* first, AfterStatement afterStatement);
   void WriteAndDestroyFirstChild();
 };
 
