@@ -1,5 +1,7 @@
 #include "platform/global_memory.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -8,6 +10,7 @@ namespace platform::memory {
 
 struct Block {
   void* data;
+  std::size_t mapped;  // bytes of a block mapped on its own; 0 for the heap
   int locks;
 };
 
@@ -21,16 +24,35 @@ bool injectedFailure() {
   }
   return false;
 }
+
+// A block this large (a whole source text) is mapped on its own, with huge
+// pages where the system has them: filling it then takes a few page faults
+// instead of one for every 4 KB. Mapped memory is zero already.
+constexpr std::size_t kMappedFrom = 4u << 20;
+
+void* mapBlock(std::size_t bytes) {
+  void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return nullptr;
+  ::madvise(data, bytes, MADV_HUGEPAGE);
+  return data;
+}
 }  // namespace
 
 void failAllocation(int nth) { gFailCountdown.store(nth > 0 ? nth : 0); }
 
 Handle globalAlloc(unsigned flags, std::size_t bytes) {
   if (injectedFailure()) return nullptr;
-  void* data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+  if (bytes == 0) bytes = 1;
+  const std::size_t mapped = bytes >= kMappedFrom ? bytes : 0;
+  void* data = mapped ? mapBlock(bytes) : (flags & GMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes);
   if (!data) return nullptr;
-  auto* block = new (std::nothrow) Block{data, 0};
-  if (!block) std::free(data);
+  auto* block = new (std::nothrow) Block{data, mapped, 0};
+  if (!block) {
+    if (mapped)
+      ::munmap(data, mapped);
+    else
+      std::free(data);
+  }
   return block;
 }
 
@@ -47,7 +69,10 @@ bool globalUnlock(Handle block) {
 
 Handle globalFree(Handle block) {
   if (!block) return nullptr;
-  std::free(block->data);
+  if (block->mapped)
+    ::munmap(block->data, block->mapped);
+  else
+    std::free(block->data);
   delete block;
   return nullptr;
 }
