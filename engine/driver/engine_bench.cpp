@@ -111,10 +111,10 @@ void BM_EngineCall(benchmark::State& state) {
     ResetPeak();
     std::int64_t before = StatusKilobytes("VmRSS:");
     state.ResumeTiming();
-    auto run = engine.format(program);
+    const std::int16_t result = engine.call(program);
     state.PauseTiming();
     std::int64_t peak = StatusKilobytes("VmHWM:");
-    if (run.result != 0 || run.output.empty()) state.SkipWithError("the engine call failed");
+    if (result != 0 || engine.output().empty()) state.SkipWithError("the engine call failed");
     peakPerByte = std::max(peakPerByte, static_cast<double>(peak - before) * 1024.0 / static_cast<double>(program.size()));
     state.ResumeTiming();
   }

@@ -22,13 +22,13 @@ EngineHarness::EngineHarness(Expert expert) {
 }
 
 EngineHarness::~EngineHarness() {
-  if (state_) reinterpret_cast<TestExpertResetFn>(dlsym(expert_, "TestExpertReset"))();
+  if (state_) reinterpret_cast<TestExpertReleaseFn>(dlsym(expert_, "TestExpertRelease"))();
   if (engine_) dlclose(engine_);
   if (expert_) dlclose(expert_);
 }
 
-EngineRun EngineHarness::format(const std::string& source, const std::string& defineList,
-                                std::int32_t outputCapacity, std::int32_t inputCapacity) {
+std::int16_t EngineHarness::call(const std::string& source, const std::string& defineList,
+                                 std::int32_t outputCapacity, std::int32_t inputCapacity) {
   if (state_) {
     auto reset = reinterpret_cast<TestExpertResetFn>(dlsym(expert_, "TestExpertReset"));
     reset();
@@ -39,10 +39,19 @@ EngineRun EngineHarness::format(const std::string& source, const std::string& de
     state_->writeDataResult = !refuse_;
   }
   if (inputCapacity == 0) inputCapacity = static_cast<std::int32_t>(source.size()) + 1;
+  return entry_(inputCapacity, outputCapacity);
+}
+
+std::string_view EngineHarness::output() const {
+  return state_ && state_->output ? std::string_view(state_->output, state_->outputLength) : std::string_view();
+}
+
+EngineRun EngineHarness::format(const std::string& source, const std::string& defineList,
+                                std::int32_t outputCapacity, std::int32_t inputCapacity) {
   EngineRun run;
-  run.result = entry_(inputCapacity, outputCapacity);
+  run.result = call(source, defineList, outputCapacity, inputCapacity);
   if (state_) {
-    run.output.assign(state_->output ? state_->output : "", state_->outputLength);
+    run.output.assign(output());
     run.calls.assign(state_->calls, state_->callCount);
     for (std::size_t i = 0; i < state_->chunkCount && i < 65536; ++i) {
       run.chunkLengths.push_back(state_->chunkLengths[i]);

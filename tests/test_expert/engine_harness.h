@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/test_expert/test_expert.h"
@@ -32,6 +33,12 @@ class EngineHarness {
   // inputCapacity 0 means: the source length plus one, as the expert sizes it.
   EngineRun format(const std::string& source, const std::string& defineList = "WIN32,VER90",
                    std::int32_t outputCapacity = 32000, std::int32_t inputCapacity = 0);
+
+  // Only the call and its result; the output stays with the test expert.
+  std::int16_t call(const std::string& source, const std::string& defineList = "WIN32,VER90",
+                    std::int32_t outputCapacity = 32000, std::int32_t inputCapacity = 0);
+  // The output of the last call.
+  std::string_view output() const;
 
   // The same, with a host whose WriteData answers false.
   EngineRun formatRefusing(const std::string& source);

@@ -12,12 +12,22 @@ static void record(char call) {
 }
 
 EXPORT TestExpertState* TestExpertReset(void) {
-  free(state.output);
+  char* output = state.output;
+  size_t capacity = state.outputCapacity;
   memset(&state, 0, sizeof state);
+  state.output = output;
+  state.outputCapacity = capacity;
+  if (output) output[0] = '\0';
   state.forcedCount = -1;
   state.writeDataResult = true;
   state.chunksZeroTerminated = true;
   return &state;
+}
+
+EXPORT void TestExpertRelease(void) {
+  free(state.output);
+  state.output = NULL;
+  state.outputLength = state.outputCapacity = 0;
 }
 
 EXPORT int32_t RequestData(char* buffer, int32_t capacity) {

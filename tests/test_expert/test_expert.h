@@ -32,8 +32,11 @@ typedef struct TestExpertState {
   bool chunksZeroTerminated;   /* every chunk had a zero byte after it */
 } TestExpertState;
 
-/* Resets the state (frees collected output) and returns it. */
+/* Resets the state and returns it; the output buffer is kept for the next
+   run, so a run does not pay for growing it again. */
 typedef TestExpertState* (*TestExpertResetFn)(void);
+/* Frees the output buffer. */
+typedef void (*TestExpertReleaseFn)(void);
 
 #ifdef __cplusplus
 }
