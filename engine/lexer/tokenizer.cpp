@@ -43,11 +43,11 @@ bool Switches(Directive code, bool defined) { return code == kDirectiveIfdef ? d
 
 }  // namespace
 
-Tokenizer::Tokenizer(std::int32_t inputCapacity) : input_(std::make_unique<InputManager>(inputCapacity)) {
+Tokenizer::Tokenizer(std::int32_t inputCapacity) : input_(inputCapacity) {
   token_pool::BeginCall();
   // The scanner stops on the zero after the text. The buffer always has
   // room for it; make sure of its value whatever the host wrote there.
-  *input_->End = '\0';
+  *input_.End = '\0';
 }
 
 Tokenizer::~Tokenizer() {
@@ -58,9 +58,9 @@ Tokenizer::~Tokenizer() {
 // Scans the next token and makes it; null at the end of the input.
 [[gnu::always_inline]] inline Token* Tokenizer::Scan() {
   ScanResult r;
-  char* position = input_->ReadPosition;
-  const bool found = ScanNext(position, input_->End, r);
-  input_->ReadPosition = position;
+  char* position = input_.ReadPosition;
+  const bool found = ScanNext(position, input_.End, r);
+  input_.ReadPosition = position;
   if (!found) return nullptr;
   return new ScannedToken(r.SpanStart, r.TextStart, static_cast<std::uint32_t>(r.TextEnd - r.SpanStart),
                           static_cast<std::uint32_t>(r.TextEnd - r.TextStart), r.Kind);

@@ -5,14 +5,12 @@
 // the parser as one comment token holding their whole source text.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "engine/entry/input_manager.h"
 #include "engine/lexer/token.h"
 
 namespace engine {
-
-class InputManager;
 
 class Tokenizer {
  public:
@@ -42,7 +40,7 @@ class Tokenizer {
   // last look-ahead token).
   std::uint32_t LineNumber() const { return lineCount_ + lookAheadLines_; }
 
-  InputManager& Input() { return *input_; }
+  InputManager& Input() { return input_; }
 
  private:
   Token* GetNewToken();
@@ -59,7 +57,7 @@ class Tokenizer {
   Token* Pending(std::size_t index) const { return pending_[head_ + index]; }
   std::size_t PendingCount() const { return pending_.size() - head_; }
 
-  std::unique_ptr<InputManager> input_;
+  InputManager input_;
   // Scanned, not yet delivered outside a look-ahead; owned here. Entries
   // before head_ have been handed out; once all are, it is cleared.
   std::vector<Token*> pending_;
