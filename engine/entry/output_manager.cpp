@@ -39,7 +39,23 @@ OutputManager::~OutputManager() {
   }
 }
 
+namespace {
+// Bytes after the last line feed in [text, text + length), or -1 if none.
+std::int64_t AfterLastLineFeed(const char* text, std::int32_t length) {
+  const void* lf = length > 0 ? ::memrchr(text, '\n', static_cast<std::size_t>(length)) : nullptr;
+  return lf ? text + length - (static_cast<const char*>(lf) + 1) : -1;
+}
+}  // namespace
+
+void OutputManager::SetAnchor(std::uint32_t length) {
+  std::int64_t column = AfterLastLineFeed(buffer_, used_);
+  if (column < 0) column = handedColumn_ + used_;
+  anchorColumn_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(column - length, 0, INT16_MAX));
+}
+
 void OutputManager::HandOver() {
+  const std::int64_t column = AfterLastLineFeed(buffer_, used_);
+  handedColumn_ = column >= 0 ? column : handedColumn_ + used_;
   std::int32_t used = used_, sourceBytes = sourceBytes_;
   used_ = 0;
   sourceBytes_ = 0;

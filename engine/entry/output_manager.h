@@ -45,6 +45,11 @@ class OutputManager {
 
   void SetPendingLineBreak() { PendingLineBreak = true; }
 
+  // The column of the anchor token just written, whose text was length
+  // bytes long; continuation lines are placed from it.
+  void SetAnchor(std::uint32_t length);
+  std::int32_t AnchorColumn() const { return anchorColumn_; }
+
   // Layout state, read and changed by the constructs.
   std::int16_t IndentLevel = 0;
   bool PendingLineBreak = false;
@@ -75,6 +80,10 @@ class OutputManager {
   // blockStart_ (an address); with no source, nowhere.
   std::uintptr_t blockStart_ = 0;
   std::uintptr_t blockSpan_ = 0;
+  // The column at the start of the buffer: the length of the line that the
+  // text handed over so far ends with.
+  std::int64_t handedColumn_ = 0;
+  std::int32_t anchorColumn_ = 0;
 };
 
 // A short token from the source, written at `at` with room for a block and

@@ -60,13 +60,32 @@ void Node::DeleteNext() {
 // Plain tokens go straight to the output; this function makes no call of
 // its own for them, so it needs no frame.
 void Token::Output() {
-  if (SkipOutput) [[unlikely]]
+  if (SkipOutput || Anchor || Anchored) [[unlikely]] {
+    OutputMarked();
     return;
+  }
   if (PreSpaces > 0 || Class == kClassKeyword || Class == kClassComment) {
     OutputSpecial();
     return;
   }
   output().WriteToken(*this);
+}
+
+// A continuation line under an anchor starts at the anchor's column plus its
+// offset, but never left of the indentation it would get otherwise.
+void Token::OutputMarked() {
+  if (SkipOutput) return;
+  OutputManager& out = output();
+  if (Anchored && out.AtLineStart && !out.PendingLineBreak) {
+    const std::int32_t indent = std::max<std::int32_t>(out.IndentColumns(), 0);
+    const std::int32_t column = std::max(out.AnchorColumn() + PreSpaces, indent);
+    PreSpaces = static_cast<std::int16_t>(std::min<std::int32_t>(column - indent, INT16_MAX));
+  }
+  if (PreSpaces > 0 || Class == kClassKeyword || Class == kClassComment)
+    OutputSpecial();
+  else
+    out.WriteToken(*this);
+  if (Anchor) out.SetAnchor(TextLength);
 }
 
 void Token::OutputSpecial() {

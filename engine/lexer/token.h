@@ -84,8 +84,13 @@ class Token : public Node {
   TokenKind Kind;
   TokenClass Class;
   Directive DirectiveCode = kDirectiveNone;
-  bool SkipOutput = false;  // moved elsewhere by a CopiedToken
-  bool Plain = false;       // a ScannedToken: see DestroyNode
+  bool SkipOutput : 1 = false;  // moved elsewhere by a CopiedToken
+  bool Plain : 1 = false;       // a ScannedToken: see DestroyNode
+  // The first token of a construct whose continuation lines keep their
+  // offset from its column (it does not begin its source line), and those
+  // lines' first tokens, whose PreSpaces then hold that offset.
+  bool Anchor : 1 = false;
+  bool Anchored : 1 = false;
   std::int16_t PreSpaces = kKeepSpacing;
   char* SpanStart;
   char* TextStart;
@@ -105,6 +110,7 @@ class Token : public Node {
 
  private:
   void OutputSpecial();
+  void OutputMarked();
   void ConvertKeywordCase();
   void OutputMultiLineComment();
 };

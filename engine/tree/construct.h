@@ -91,8 +91,10 @@ class Construct : public Node {
   //
   // Sets the pre-spaces of the first token of every continuation line below
   // this construct (depth first, up to stop among the direct children) to its
-  // source indentation minus that of base.
-  void RebaseContinuationLines(const Token* base, const Node* stop = nullptr, bool atLineStart = false);
+  // source indentation minus that of base. When base does not begin its
+  // source line, they keep their offset from base's column instead (see
+  // layout.cpp).
+  void RebaseContinuationLines(Token* base, const Node* stop = nullptr, bool atLineStart = false);
   void RebaseFrom(std::int32_t base, bool atLineStart, const Node* stop = nullptr);
   // Width of the text after the last line break among the direct children.
   std::int16_t LastLineWidth() const;

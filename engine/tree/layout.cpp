@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "engine/entry/engine_error.h"
+#include "engine/entry/engine_parts.h"
+#include "engine/lexer/tokenizer.h"
 
 namespace engine {
 
@@ -27,12 +29,28 @@ const Token* LastWrittenTokenBefore(const Construct& parent, const Node* stop) {
   return last;
 }
 
+// Where the base token stands in its source line: its column when a token
+// comes before it there; -1 when it begins the line (or has no source).
+std::int32_t ColumnAfterLineStart(const Token& base) {
+  if (!base.Plain || base.SkipOutput) return -1;
+  const char* bufferStart = tokenizer().Input().Buffer;
+  const char* p = base.SpanStart;
+  if (p == bufferStart || p[-1] == '\n') return -1;
+  while (p > bufferStart && p[-1] != '\n') --p;
+  return static_cast<std::int32_t>(std::min<std::ptrdiff_t>(base.TextStart - p, INT16_MAX));
+}
+
 // The walk of RebaseContinuationLines. Most constructs it walks have no
-// continuation line, so the base token's indentation is measured only when
-// the first one is found.
+// continuation line, so the base is looked at only when the first one is
+// found. A base that begins its line gives the line's indentation, from
+// which the continuation lines keep their offset wherever the line is
+// indented. A base after other tokens of its line gives its column instead,
+// and the continuation lines keep their offset from the column the base is
+// written at: measured from the indentation, they would move further at
+// every run.
 class Rebaser {
  public:
-  Rebaser(const Token* baseToken, std::int32_t base) : baseToken_(baseToken), base_(base) {}
+  Rebaser(Token* baseToken, std::int32_t base) : baseToken_(baseToken), base_(base) {}
 
   // Answers whether the walk stands at a line start after c's children.
   bool Walk(Construct& c, bool atLineStart, const Node* stop) {
@@ -49,6 +67,7 @@ class Rebaser {
         atLineStart = true;
       } else if (atLineStart) {
         t.PreSpaces = Clamp16(LeadingBlanks(t) - Base());
+        t.Anchored = anchored_;
         atLineStart = false;
       }
     }
@@ -58,14 +77,18 @@ class Rebaser {
  private:
   std::int32_t Base() {
     if (baseToken_) {
-      base_ = LeadingBlanks(*baseToken_);
+      const std::int32_t column = ColumnAfterLineStart(*baseToken_);
+      anchored_ = column >= 0;
+      baseToken_->Anchor = anchored_;
+      base_ = anchored_ ? column : LeadingBlanks(*baseToken_);
       baseToken_ = nullptr;
     }
     return base_;
   }
 
-  const Token* baseToken_;  // null once base_ holds the base
+  Token* baseToken_;  // null once base_ holds the base
   std::int32_t base_;
+  bool anchored_ = false;
 };
 
 }  // namespace
@@ -118,7 +141,7 @@ void AddNewLineAfterThisIfNecessary(Node* node) {
   InsertAfter(node, GeneratedToken::NewLineBreak());
 }
 
-void Construct::RebaseContinuationLines(const Token* base, const Node* stop, bool atLineStart) {
+void Construct::RebaseContinuationLines(Token* base, const Node* stop, bool atLineStart) {
   Rebaser(base, 0).Walk(*this, atLineStart, stop);
 }
 
