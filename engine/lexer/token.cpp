@@ -19,17 +19,29 @@ bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsBreakChar(char c) { return c == '\r' || c == '\n'; }
 
 // Where the line that starts at p ends, its break included. A break is CR or
-// LF together with one CR or LF right after it.
+// LF, together with the other one of the two right after it: two LFs are
+// two breaks, the second ending an empty line.
 const char* EndOfLine(const char* p, const char* end) {
   while (p < end && !IsBreakChar(*p)) ++p;
   if (p < end) ++p;
-  if (p < end && IsBreakChar(*p)) ++p;
+  if (p < end && IsBreakChar(*p) && *p != p[-1]) ++p;
   return p;
 }
 
 std::uint32_t LeadingBlanks(const char* start, const char* end) {
   const char* first = Token::FirstNonBlank(start, end, Token::kBlankLimit);
   return static_cast<std::uint32_t>((first ? first : end) - start);
+}
+
+// The first line from p on that holds more than blanks; end if none does.
+const char* FirstTextLine(const char* p, const char* end) {
+  while (p < end) {
+    const char* lineEnd = EndOfLine(p, end);
+    for (const char* q = p; q < lineEnd; ++q)
+      if (*q != ' ' && !IsBreakChar(*q)) return p;
+    p = lineEnd;
+  }
+  return end;
 }
 
 // Splits the directive's text at blanks: the symbol is the second word,
@@ -133,7 +145,10 @@ void Token::OutputMultiLineComment() {
   const char* line = TextStart;
   const char* lineEnd = EndOfLine(line, end);
   out.WriteText(line, static_cast<std::int32_t>(lineEnd - line));
-  const std::uint32_t strip = atLineStart ? LeadingBlanks(SpanStart, end) : LeadingBlanks(lineEnd, end);
+  // After code, the first line with text sets the strip width: an empty
+  // line or one of blanks would set it anew at every run.
+  const std::uint32_t strip =
+      atLineStart ? LeadingBlanks(SpanStart, end) : LeadingBlanks(FirstTextLine(lineEnd, end), end);
   for (line = lineEnd; line < end; line = lineEnd) {
     lineEnd = EndOfLine(line, end);
     const char* rest = line;

@@ -98,7 +98,9 @@ TEST(TokenOutput, ReindentsMultiLineBlockComments) {
        "x{a\n   b\n     c}\n"},
       {"a line with fewer blanks loses only those", "x\n    {a\n  b\n}\n", "x\n   {a\n   b\n   }\n"},
       {"source line breaks are kept", "x\r\n  (*a\r\n    b*)\r\n", "x\r\n   (*a\r\n     b*)\r\n"},
-      {"blank lines stay in the break", "x\n  {a\n\n  b}\n", "x\n   {a\n\n   b}\n"},
+      {"blank lines stay blank", "x\n  {a\n\n\n  b}\n", "x\n   {a\n\n\n   b}\n"},
+      {"after code, lines of blanks do not set the strip width", "x {a\n  \n\n     b\n       c}\n",
+       "x{a\n\n\n   b\n     c}\n"},
       {"trailing blanks of an unterminated comment are not written", "x\n{a\n  b\n    ", "x\n   {a\n     b\n"},
       {"line comments are written whole", "x\n    // a\n", "x\n   // a\n"},
   };
