@@ -81,7 +81,7 @@ void BM_TokenizerGetToken(benchmark::State& state) {
     state.PauseTiming();
     engine::Tokenizer tokenizer(static_cast<std::int32_t>(Source().size() + 1));
     state.ResumeTiming();
-    while (engine::Token* t = tokenizer.GetToken()) delete t;
+    while (engine::Token* t = tokenizer.GetToken()) engine::DestroyNode(t);
   }
   engine::gDefines = nullptr;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Source().size()));
