@@ -1,8 +1,7 @@
 #pragma once
 // The one place where construct objects are made by id. Each family of
-// constructs makes its own classes; a class that is not built yet is made as
-// a stand-in whose Parse fails with a parse error that names the construct,
-// so its source is never passed through unformatted.
+// constructs makes its own classes; an id no family makes is an internal
+// error.
 
 #include <memory>
 

@@ -9,6 +9,7 @@
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
 #include "engine/entry/output_manager.h"
+#include "engine/tree/construct_factory.h"
 #include "engine/tree/layout.h"
 #include "engine/tree/statement_sequence.h"
 #include "engine/tree/termination_sets.h"
@@ -40,6 +41,16 @@ TEST(ConstructName, NamesEveryIdAndRejectsTheRest) {
   EXPECT_STREQ(ConstructName(11), "CON_FUNCTION_HEADING ");
   EXPECT_STREQ(ConstructName(12), "CON_ASM_BLOCK ");
   for (int id : {-1, 8, 9, 10, 77, 99, 100}) EXPECT_STREQ(ConstructName(id), "bad construct id") << id;
+}
+
+TEST(ConstructFactory, MakesAConstructForEveryTitledId) {
+  for (int id = 0; id <= kLastConstructId; ++id) {
+    if (!ConstructTitle(id)) continue;
+    auto c = CreateConstruct(static_cast<ConstructId>(id));
+    ASSERT_TRUE(c) << ConstructName(id);
+    EXPECT_EQ(c->Id, id) << ConstructName(id);
+  }
+  EXPECT_EQ(Message([] { CreateConstruct(CON_UNDEFINED); }), "System Error. No construct class for CON_UNDEFINED.");
 }
 
 TEST(TerminationSet, HoldsItsKindsOnly) {
