@@ -2,6 +2,7 @@
 
 #include "engine/constructs/declarations/identifier_list.h"
 #include "engine/constructs/declarations/section_layout.h"
+#include "engine/constructs/types/field_colons.h"
 #include "engine/constructs/types/type.h"
 #include "engine/constructs/types/type_parsing.h"
 #include "engine/entry/engine_parts.h"
@@ -39,21 +40,12 @@ void FieldDefinition::Manipulate() {
   EmitChildren();
 }
 
-// The class type has already raised the level to that of its members, so
-// the names are measured from the current indentation.
 void FieldDefinition::LineUpColons(Construct& list) {
   const FormatOptions& o = options();
   LineUpRule rule{
       [](const Construct& c) { return c.Id == CON_FIELD_DEFINITION; },
-      [](Construct& c) {
-        auto& field = static_cast<FieldDefinition&>(c);
-        field.LeftWidth = field.Names ? WrittenLastLineWidth(*field.Names, DeclarationIndentColumns(0), true) : 0;
-        return field.LeftWidth;
-      },
-      [](Construct& c, std::int16_t column) {
-        auto& field = static_cast<FieldDefinition&>(c);
-        if (field.Colon) field.Colon->PreSpaces = LineUpPadding(column, field.LeftWidth);
-      },
+      types::MeasureFieldNames<FieldDefinition>,
+      types::PadFieldColon<FieldDefinition>,
       o.value(Option::ClassMinCount),
       o.value(Option::ClassMaxSpaces),
       o.flag(Option::ClassCommentsStop),

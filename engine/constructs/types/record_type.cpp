@@ -1,13 +1,20 @@
 #include "engine/constructs/types/record_type.h"
 
+#include "engine/constructs/declarations/section_layout.h"
 #include "engine/constructs/statements/expression.h"
+#include "engine/constructs/types/field_colons.h"
 #include "engine/constructs/types/type.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
+#include "engine/entry/output_manager.h"
 #include "engine/lexer/tokenizer.h"
+#include "engine/options/format_options.h"
+#include "engine/tree/layout.h"
 #include "engine/tree/termination_sets.h"
 
 namespace engine {
+
+using settings::Option;
 
 void RecordType::Parse(Token* first, int) {
   AppendChild(first);
@@ -18,6 +25,24 @@ void RecordType::Parse(Token* first, int) {
     if (t->Kind != kKindEnd) Reject(t, "Parsing Error in <Record Type>, end token expected but not found.");
   }
   AppendChild(t);
+}
+
+// Relative to the level B of the line that holds the type: "record" (when it
+// begins a line) and "end" at B + K, every line that begins between them at
+// B + D.
+void RecordType::Manipulate() {
+  const FormatOptions& o = options();
+  OutputManager& out = output();
+  const std::int16_t base = out.IndentLevel;
+  const auto keyword = static_cast<std::int16_t>(base + o.value(Option::RecordKeywordIndent));
+  const auto fields = static_cast<std::int16_t>(base + o.value(Option::RecordDeclarationIndent));
+  for (Node* child = FirstChild; child; child = child->Next) {
+    const bool isKeyword = child->IsToken() && (static_cast<Token*>(child)->Kind == kKindRecord ||
+                                                static_cast<Token*>(child)->Kind == kKindEnd);
+    out.IndentLevel = isKeyword ? keyword : fields;
+    EmitChild(child);
+  }
+  out.IndentLevel = base;
 }
 
 void FieldList::Parse(Token* first, int set) {
@@ -47,9 +72,32 @@ void FieldList::Parse(Token* first, int set) {
   }
 }
 
+namespace {
+
+// Whether a ";" and a further variant follow the variant just read, past
+// newlines and comments. Reads ahead and puts everything back.
+bool VariantFollows(int endSet) {
+  Tokenizer& tk = tokenizer();
+  tk.Mark();
+  const Token* t = nullptr;
+  auto nextCode = [&] {
+    do t = tk.GetToken();
+    while (t && IsNewlineOrComment(*t));
+    return t != nullptr;
+  };
+  const bool follows = nextCode() && t->Kind == kKindSemicolon && nextCode() && !InTerminationSet(*t, endSet);
+  tk.Reset();
+  return follows;
+}
+
+}  // namespace
+
 void FieldList::ParseVariants(VariantPart& variants, int endSet, int innerSet) {
   for (;;) {
-    Token* t = NextCodeToken();
+    // What stands between two variants is the variant part's, so it stays
+    // ahead of the ";" that the variant part takes; what follows the last
+    // variant is the list's.
+    Token* t = VariantFollows(endSet) ? variants.NextTokenAfterVariant() : NextCodeToken();
     if (InTerminationSet(*t, endSet)) {
       tokenizer().GiveBack();
       return;
@@ -68,12 +116,52 @@ void FieldList::ParseVariants(VariantPart& variants, int endSet, int innerSet) {
   }
 }
 
+// Colons line up in a column only where the fields begin their lines: in
+// "(x: Char; yy: Word)" or a record on one line nothing is padded. The names
+// are measured from the indentation of the fields, which the record has put
+// in force.
+void FieldList::Manipulate() {
+  const FormatOptions& o = options();
+  if (o.flag(Option::RecordLineUpColons)) {
+    const OutputManager& out = output();
+    bool lineStart = out.AtLineStart || out.PendingLineBreak;
+    for (Node* n = FirstChild; n; n = n->Next) {
+      if (!n->IsToken() && static_cast<Construct*>(n)->Id == CON_FIELD_LIST_ID_LIST_WITH_TYPE)
+        static_cast<FieldListIdListWithType*>(n)->BeginsLine = lineStart;
+      if (const Token* last = LastWrittenToken(n)) lineStart = last->IsLineBreak();
+    }
+    // Fields are separated by ";" as statements are, so the scheme of the
+    // assignments finds their groups.
+    LineUpRule rule{
+        [](const Construct& c) {
+          return c.Id == CON_FIELD_LIST_ID_LIST_WITH_TYPE && static_cast<const FieldListIdListWithType&>(c).BeginsLine;
+        },
+        types::MeasureFieldNames<FieldListIdListWithType>,
+        types::PadFieldColon<FieldListIdListWithType>,
+        o.value(Option::RecordMinCount),
+        o.value(Option::RecordMaxSpaces),
+        o.flag(Option::RecordCommentsStop),
+        o.flag(Option::RecordBlanksStop),
+    };
+    LineUpMembers(*this, rule);
+  }
+  EmitChildren();
+}
+
 void FieldListIdListWithType::Parse(Token* first, int set) {
-  ParseChild(CON_IDENTIFIER_LIST, CodeToken(first), kColonSet);
+  Names = &ParseChild(CON_IDENTIFIER_LIST, CodeToken(first), kColonSet);
   Token* t = NextCodeToken();
   if (t->Kind != kKindColon) Reject(t, "Parsing Error in <Field List IdList>, COLON expected but not found.");
   AppendChild(t);
+  Colon = t;
   ParseChild<Type>(NextCodeToken(), set);
+}
+
+void FieldListIdListWithType::Manipulate() {
+  const FormatOptions& o = options();
+  if (Colon && o.flag(Option::RecordColonModifySpacing))
+    SpaceOperator(*Colon, o.value(Option::RecordColonSpacesBefore), o.value(Option::RecordColonSpacesAfter));
+  EmitChildren();
 }
 
 void VariantPart::Parse(Token* first, int set) {
@@ -94,6 +182,15 @@ void VariantPart::Parse(Token* first, int set) {
   if (t->Kind != kKindOf) Reject(t, "Parsing Error in <Variant Part>, OF token expected but not found.");
   AppendChild(t);
   ParseChild<Variant>(NextCodeToken(), set);
+}
+
+void VariantPart::Manipulate() {
+  OutputManager& out = output();
+  const std::int16_t level = out.IndentLevel;
+  EmitChild(FirstChild);  // "case"
+  out.IndentLevel = static_cast<std::int16_t>(level + 1);
+  for (Node* child = FirstChild->Next; child; child = child->Next) EmitChild(child);
+  out.IndentLevel = level;
 }
 
 void VariantPart::ParseAdditionalVariant(Token* semicolon, int set) {

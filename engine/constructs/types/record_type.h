@@ -1,8 +1,11 @@
 #pragma once
 // Record types: "record", the field list, "end". A field list holds field
 // declarations separated by ";" and optionally a variant part, whose
-// variants each hold a field list of their own in parentheses. None of them
-// lays anything out.
+// variants each hold a field list of their own in parentheses. The record
+// indents its lines by the "VarTypes\RecordSection" levels from the line that
+// holds the type, the variant part its variants one level below its "case";
+// the field list lines up the colons of its fields, each field spaces its
+// own colon.
 
 #include "engine/constructs/types/type_parsing.h"
 
@@ -12,6 +15,9 @@ class RecordType final : public TypeConstruct {
  public:
   RecordType() : TypeConstruct(CON_RECORD_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
+  // "record" and "end" at the keyword level, what stands between them at
+  // the declaration level.
+  void Manipulate() override;
 };
 
 // Built with { end } in a record and with { ) } in a variant; its fields and
@@ -22,6 +28,8 @@ class FieldList final : public TypeConstruct {
  public:
   FieldList() : TypeConstruct(CON_FIELD_LIST) {}
   void Parse(Token* first, int terminationSet) override;
+  // The colon line-up of its fields, then the default walk.
+  void Manipulate() override;
 
  private:
   // After the first variant: further variants, each after its ";".
@@ -33,6 +41,15 @@ class FieldListIdListWithType final : public TypeConstruct {
  public:
   FieldListIdListWithType() : TypeConstruct(CON_FIELD_LIST_ID_LIST_WITH_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
+  // The colon spacing, then the default walk.
+  void Manipulate() override;
+
+  // The line-up keeps the width of the last line of the names in LeftWidth.
+  Construct* Names = nullptr;
+  Token* Colon = nullptr;
+  // Set by the field list before its line-up: only fields that begin their
+  // line are lined up.
+  bool BeginsLine = false;
 };
 
 // "case", an optional tag name and ":", the tag type, "of" and the variants.
@@ -40,9 +57,14 @@ class VariantPart final : public TypeConstruct {
  public:
   VariantPart() : TypeConstruct(CON_VARIANT_PART) {}
   void Parse(Token* first, int terminationSet) override;
+  // "case" at the level in force, the rest one level deeper.
+  void Manipulate() override;
   // Takes the ";" that its field list met after a variant and the variant
   // that follows it; the field list has already seen that one comes.
   void ParseAdditionalVariant(Token* semicolon, int terminationSet);
+  // The ";" after a variant that another variant follows; the newlines and
+  // comments before it are appended.
+  Token* NextTokenAfterVariant() { return NextCodeToken(ConstructTitle(CON_FIELD_LIST)); }
 };
 
 // Labels separated by ",", ":", and a field list in parentheses.

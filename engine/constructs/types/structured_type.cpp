@@ -2,7 +2,9 @@
 
 #include "engine/constructs/types/type.h"
 #include "engine/entry/engine_parts.h"
+#include "engine/entry/output_manager.h"
 #include "engine/lexer/tokenizer.h"
+#include "engine/options/format_options.h"
 #include "engine/tree/termination_sets.h"
 
 namespace engine {
@@ -33,6 +35,20 @@ void StructuredType::Parse(Token* first, int set) {
     }
     default: Reject(t, "Parsing Error in <Structured Type>, unidentifiable token in construct.");
   }
+}
+
+void StructuredType::Manipulate() {
+  const auto* last = LastChild && !LastChild->IsToken() ? static_cast<const Construct*>(LastChild) : nullptr;
+  if (!last || last->Id != CON_RECORD_TYPE || FirstChild == LastChild) {
+    EmitChildren();
+    return;
+  }
+  OutputManager& out = output();
+  const std::int16_t level = out.IndentLevel;
+  out.IndentLevel = static_cast<std::int16_t>(level + options().value(settings::Option::RecordKeywordIndent));
+  for (Node* child = FirstChild; child != LastChild; child = child->Next) EmitChild(child);
+  out.IndentLevel = level;
+  EmitChild(LastChild);
 }
 
 void ArrayType::Parse(Token* first, int set) {

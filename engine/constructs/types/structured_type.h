@@ -2,7 +2,7 @@
 // StructuredType: an optional "packed", then an array, record, set, file or
 // class type, or the bare "class" of a forward declaration. ArrayType,
 // SetType and FileType are the simple ones among them. None lays anything
-// out.
+// out, except that "packed" begins a record as "record" does.
 
 #include "engine/constructs/types/type_parsing.h"
 
@@ -12,6 +12,9 @@ class StructuredType final : public TypeConstruct {
  public:
   StructuredType() : TypeConstruct(CON_STRUCTURED_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
+  // A line that begins with the "packed" of a record stands at the record's
+  // keyword level.
+  void Manipulate() override;
 };
 
 // "array", index types in brackets, "of", the element type. Only arrays with

@@ -102,6 +102,13 @@ TEST(RecordTypeParse, FieldsAndVariantParts) {
        "FieldList(VariantPart(case OrdinalType(Boolean) of Variant(Expression(True) : ( FieldList() )) ; "
        "Variant(Expression(False) : ( FieldList() )))) )))) end)",
        ""},
+      // Newlines and comments between two variants are the variant part's,
+      // so they stay ahead of the ";"; those after the last variant are the
+      // field list's.
+      {"record case Byte of 0: () {a}\n; 1: () {b}\n; end", kNoSet,
+       "RecordType(record FieldList(VariantPart(case OrdinalType(Byte) of Variant(Expression(0) : ( FieldList() )) "
+       "{a} \\n ; Variant(Expression(1) : ( FieldList() ))) {b} \\n ;) end)",
+       ""},
       {"record\n  case // tag\n  Byte of\n  0: ()\nend", kNoSet,
        "RecordType(record \\n FieldList(VariantPart(case // tag\n OrdinalType(Byte) of \\n "
        "Variant(Expression(0) : ( FieldList() ))) \\n) end)",
