@@ -1,5 +1,7 @@
 #include "engine/constructs/types/record_type.h"
 
+#include <algorithm>
+
 #include "engine/constructs/declarations/section_layout.h"
 #include "engine/constructs/statements/expression.h"
 #include "engine/constructs/types/field_colons.h"
@@ -27,6 +29,10 @@ void RecordType::Parse(Token* first, int) {
   AppendChild(t);
 }
 
+std::int16_t RecordType::Level(std::int16_t base, std::int16_t by) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(base + by, 0, INT16_MAX));
+}
+
 // Relative to the level B of the line that holds the type: "record" (when it
 // begins a line) and "end" at B + K, every line that begins between them at
 // B + D.
@@ -34,8 +40,8 @@ void RecordType::Manipulate() {
   const FormatOptions& o = options();
   OutputManager& out = output();
   const std::int16_t base = out.IndentLevel;
-  const auto keyword = static_cast<std::int16_t>(base + o.value(Option::RecordKeywordIndent));
-  const auto fields = static_cast<std::int16_t>(base + o.value(Option::RecordDeclarationIndent));
+  const std::int16_t keyword = Level(base, o.value(Option::RecordKeywordIndent));
+  const std::int16_t fields = Level(base, o.value(Option::RecordDeclarationIndent));
   for (Node* child = FirstChild; child; child = child->Next) {
     const bool isKeyword = child->IsToken() && (static_cast<Token*>(child)->Kind == kKindRecord ||
                                                 static_cast<Token*>(child)->Kind == kKindEnd);
@@ -188,7 +194,7 @@ void VariantPart::Manipulate() {
   OutputManager& out = output();
   const std::int16_t level = out.IndentLevel;
   EmitChild(FirstChild);  // "case"
-  out.IndentLevel = static_cast<std::int16_t>(level + 1);
+  out.IndentLevel = RecordType::Level(level, 1);
   for (Node* child = FirstChild->Next; child; child = child->Next) EmitChild(child);
   out.IndentLevel = level;
 }

@@ -7,12 +7,20 @@
 // the field list lines up the colons of its fields, each field spaces its
 // own colon.
 
+#include <cstdint>
+
 #include "engine/constructs/types/type_parsing.h"
 
 namespace engine {
 
 class RecordType final : public TypeConstruct {
  public:
+  // The level of the record's lines that begins so many levels from the
+  // line that holds the type. A line cannot begin left of the margin, so
+  // the level stops there: what is nested inside still stands deeper, and
+  // a continuation line measured from it keeps its column.
+  static std::int16_t Level(std::int16_t base, std::int16_t by);
+
   RecordType() : TypeConstruct(CON_RECORD_TYPE) {}
   void Parse(Token* first, int terminationSet) override;
   // "record" and "end" at the keyword level, what stands between them at

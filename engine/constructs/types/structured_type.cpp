@@ -1,5 +1,6 @@
 #include "engine/constructs/types/structured_type.h"
 
+#include "engine/constructs/types/record_type.h"
 #include "engine/constructs/types/type.h"
 #include "engine/entry/engine_parts.h"
 #include "engine/entry/output_manager.h"
@@ -45,7 +46,7 @@ void StructuredType::Manipulate() {
   }
   OutputManager& out = output();
   const std::int16_t level = out.IndentLevel;
-  out.IndentLevel = static_cast<std::int16_t>(level + options().value(settings::Option::RecordKeywordIndent));
+  out.IndentLevel = RecordType::Level(level, options().value(settings::Option::RecordKeywordIndent));
   for (Node* child = FirstChild; child != LastChild; child = child->Next) EmitChild(child);
   out.IndentLevel = level;
   EmitChild(LastChild);
