@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "options/app.h"
 #include "options/qt_support.h"
@@ -116,8 +117,14 @@ void WidgetControls::setText(std::string_view name, std::string_view text) {
   if (auto* e = find<QLineEdit>(name)) e->setText(q(text));
 }
 
+void ProfileCombo::showPopup() {
+  dropped_ = true;
+  QComboBox::showPopup();
+}
+
 void ProfileCombo::hidePopup() {
   QComboBox::hidePopup();
+  if (!std::exchange(dropped_, false)) return;
   // After the list has taken the choice, if there was one.
   QTimer::singleShot(0, this, [this] { emit closedUp(); });
 }

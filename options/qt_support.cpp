@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "options/mail.h"
+#include "options/run_program.h"
 #include "platform/message_box.h"
 
 namespace options {
@@ -46,7 +48,17 @@ void installQtMessageBoxSink() {
   });
 }
 
-void QtClipboard::setText(const std::string& text) { QApplication::clipboard()->setText(QString::fromStdString(text)); }
+void QtClipboard::setText(const std::string& text) {
+  // On X11 the clipboard's text is served by the program that copied it and
+  // goes when that program ends, unless a clipboard manager takes it over.
+  // xclip keeps serving it from the background until something else is
+  // copied (and hands it to a manager where one runs).
+  if (QGuiApplication::platformName() == "xcb") {
+    std::string xclip = findProgram("xclip");
+    if (!xclip.empty() && runProgram(xclip, {"-selection", "clipboard"}, {text, true, {}}) == 0) return;
+  }
+  QApplication::clipboard()->setText(QString::fromStdString(text));
+}
 
 std::optional<WindowPlacement> placementOf(const QWidget& window) {
   QRect r = window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();

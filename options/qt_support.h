@@ -20,6 +20,8 @@ namespace options {
 // Shows every message box of the process as a Qt dialog.
 void installQtMessageBoxSink();
 
+// The desktop's clipboard. On X11 the text outlives the program through
+// xclip, where it is installed.
 class QtClipboard : public Clipboard {
  public:
   void setText(const std::string& text) override;
