@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "options/instance_lock.h"
+#include "options/mail.h"
 #include "options/main_form.h"
 #include "options/qt_support.h"
 #include "options/text_entry_form.h"
@@ -254,6 +255,121 @@ TEST_F(FormsTest, BugReportFromTheDialogButton) {
   EXPECT_EQ(mail.sent[0].attachment, sandbox.tempDir() + "qumo42.zip");
   EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + sandbox.tempDir() +
                                                   "qumo42.zip"});
+}
+
+// Chooses the tree node with that text, as a click on it does.
+void choosePage(TForm1& form, const QString& text) {
+  for (QTreeWidgetItemIterator it(form.TreeView); *it; ++it)
+    if ((*it)->text(0) == text) {
+      form.TreeView->setCurrentItem(*it);
+      break;
+    }
+  QCoreApplication::processEvents();
+}
+
+TEST_F(FormsTest, LeavingTheGeneralPageKeepsEveryEdit) {
+  TForm1 form(services());
+  form.show();
+  child<QSpinBox>(form, "NumberOfIndentCharsCombo")->setValue(9);
+  choosePage(form, "If");
+  child<QSpinBox>(form, "IfIndentBlockSpin")->setValue(3);
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Indent Chars/Indent"), "9");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\Constructs\\If\\Indents\\If\\Block"), "3");
+
+  // Minimising and restoring hides and shows every control.
+  choosePage(form, "General");
+  child<QSpinBox>(form, "NumberOfIndentCharsCombo")->setValue(5);
+  form.setWindowState(Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  form.setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(child<QSpinBox>(form, "NumberOfIndentCharsCombo")->value(), 5);
+
+  // The close box writes the placement only.
+  form.close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(root().openSubkey("Window Placement\\MainWindow"));
+  EXPECT_FALSE(root().subkeyDefault("Preferences\\LastUser"));
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Indent Chars/Indent"), "9");
+  EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(FormsTest, TheProfileListClosingUpReloads) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "4");
+  TForm1 form(services());
+  form.show();
+  auto* spin = child<QSpinBox>(form, "NumberOfIndentCharsCombo");
+  spin->setValue(9);
+  form.settingsCmbo->showPopup();
+  form.settingsCmbo->hidePopup();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(spin->value(), 4) << "the same entry chosen again reloads it";
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
+}
+
+TEST_F(FormsTest, ABadValuesErrorShowsOnceNotOnEveryPageChange) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "abc");
+  TForm1 form(services());
+  form.show();
+  choosePage(form, "If");
+  choosePage(form, "General");
+  choosePage(form, "Var");
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"'abc' is not a valid integer value"});
+}
+
+TEST_F(FormsTest, AnEmptyLastUserIsTheDefaultProfile) {
+  root().setSubkeyDefault("Preferences\\LastUser", "");
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "1");
+  TForm1 form(services());
+  EXPECT_EQ(form.settingsCmbo->currentText(), "Default");
+  EXPECT_EQ(child<QComboBox>(form, "KeywordConversionBox")->currentIndex(), 1);
+  child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(2);
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Keyword Conversion"), "2");
+  EXPECT_EQ(root().openSubkey("Settings")->subkeyNames(), std::vector<std::string>{"Default"}) << "no junk profiles";
+
+  TForm1 again(services());
+  EXPECT_EQ(again.settingsCmbo->count(), 1);
+}
+
+TEST_F(FormsTest, AReportOfANeverSavedProfileIsSent) {
+  testing_support::writeFile(sandbox.root() + "/unit1.pas", "unit unit1;");
+  TForm1 form(services());
+  whenModal([this](QWidget* w) {
+    auto* f = qobject_cast<TTextEntryForm*>(w);
+    ASSERT_TRUE(f);
+    f->Memo->setPlainText("It broke.");
+    f->SpecificNameCombo->setText(QString::fromStdString(sandbox.root() + "/unit1.pas"));
+    f->OKButton->click();
+  });
+  form.Button1->click();
+  ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_EQ(mail.sent[0].body, "It broke.");
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + sandbox.tempDir() +
+                                                  "qumo42.zip"});
+  EXPECT_FALSE(std::filesystem::exists(sandbox.tempDir() + "unit1.pas"));
+}
+
+TEST_F(FormsTest, AReportIsQueuedOnlyWhenTheMailProgramTookIt) {
+  std::string bin = sandbox.root() + "/bin";
+  options::testing::PathFirst path(bin);
+  XdgEmailSender xdg;
+  ReportServices real{xdg, archive, clipboard, [] { return 42; }};
+  auto send = [&](bool bug) {
+    TTextEntryForm form(real);
+    whenModal([](QWidget* w) { qobject_cast<TTextEntryForm*>(w)->OKButton->click(); });
+    if (bug) form.SendBugReport();
+    else form.SendEnhancementRequest();
+  };
+  options::testing::standIn(bin, "xdg-email", "exit 3\n");  // no method available
+  send(false);
+  send(true);
+  EXPECT_TRUE(boxes.texts.empty());
+
+  options::testing::standIn(bin, "xdg-email", "exit 0\n");
+  send(false);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Enhancement Request Queued Through MAPI."});
 }
 
 TEST_F(FormsTest, ClipboardOfTheDesktop) {

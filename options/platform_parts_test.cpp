@@ -10,6 +10,7 @@
 #include "options/instance_lock.h"
 #include "options/mail.h"
 #include "options/run_program.h"
+#include "options/test_helpers.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -51,39 +52,18 @@ TEST(Mail, XdgEmailArgumentList) {
   EXPECT_EQ(options::xdgEmailArguments(m).size(), 6u);
 }
 
-// A stand-in program: a script in `folder` named `name`.
-std::string standIn(const std::string& folder, const std::string& name, const std::string& script) {
-  ::mkdir(folder.c_str(), 0700);
-  std::string path = folder + "/" + name;
-  testing_support::writeFile(path, "#!/bin/sh\n" + script);
-  ::chmod(path.c_str(), 0700);
-  return path;
-}
-
-// Puts a folder first on PATH while it lives.
-class PathFirst {
- public:
-  explicit PathFirst(const std::string& folder) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    ::setenv("PATH", ("relative:" + folder + ":" + old_).c_str(), 1);
-  }
-  ~PathFirst() { ::setenv("PATH", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
-
 TEST(Mail, SentOnlyWhenXdgEmailAcceptsIt) {
   testing_support::Sandbox sandbox;
   std::string bin = sandbox.root() + "/bin";
-  PathFirst path(bin);
+  options::testing::PathFirst path(bin);
   for (int status : {0, 3}) {
-    standIn(bin, "xdg-email", "printf '%s\\n' \"$@\" > \"$0.args\"\nexit " + std::to_string(status) + "\n");
+    options::testing::standIn(bin, "xdg-email", "printf '%s\\n' \"$@\" > \"$0.args\"\nexit " + std::to_string(status) + "\n");
     options::XdgEmailSender sender;
     EXPECT_EQ(sender.send({"Quillomate Bug", "two\nlines", "to@example.org", "/tmp/qumo1.zip"}), status);
     EXPECT_EQ(testing_support::readFile(bin + "/xdg-email.args"),
               "--utf8\n--subject\nQuillomate Bug\n--body\ntwo\nlines\n--attach\n/tmp/qumo1.zip\nto@example.org\n");
   }
-  standIn(bin, "xdg-email", "kill -9 $$\n");
+  options::testing::standIn(bin, "xdg-email", "kill -9 $$\n");
   EXPECT_NE(options::XdgEmailSender().send({"s", "b", "r", {}}), 0) << "killed";
   ::setenv("PATH", "/nonexistent", 1);
   EXPECT_NE(options::XdgEmailSender().send({"s", "b", "r", {}}), 0) << "no xdg-email";
@@ -92,14 +72,14 @@ TEST(Mail, SentOnlyWhenXdgEmailAcceptsIt) {
 TEST(RunProgram, InputStatusAndWaiting) {
   testing_support::Sandbox sandbox;
   std::string bin = sandbox.root() + "/bin";
-  std::string cat = standIn(bin, "keep", "cat > \"$0.in\"\nexit 4\n");
+  std::string cat = options::testing::standIn(bin, "keep", "cat > \"$0.in\"\nexit 4\n");
   std::string text(300000, 'x');  // more than a socket buffer
   EXPECT_EQ(options::runProgram(cat, {}, {text, true, [] {}}), 4);
   EXPECT_EQ(testing_support::readFile(bin + "/keep.in"), text);
   EXPECT_EQ(options::runProgram(cat, {}), 4);
   EXPECT_EQ(testing_support::readFile(bin + "/keep.in"), "") << "no input: empty";
 
-  std::string early = standIn(bin, "early", "exit 0\n");
+  std::string early = options::testing::standIn(bin, "early", "exit 0\n");
   EXPECT_EQ(options::runProgram(early, {}, {text, true, {}}), 0) << "a reader that ends early";
   EXPECT_EQ(options::runProgram(bin + "/none", {}), -1);
 }
