@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QRadioButton>
+#include <QFormLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -370,6 +374,153 @@ TEST_F(FormsTest, AReportIsQueuedOnlyWhenTheMailProgramTookIt) {
   options::testing::standIn(bin, "xdg-email", "exit 0\n");
   send(false);
   EXPECT_EQ(boxes.texts, std::vector<std::string>{"Enhancement Request Queued Through MAPI."});
+}
+
+// The caption as shown: access-key marks dropped ("&&" shows one "&").
+QString shownText(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
+// What a text control needs, when it needs more room than it has.
+std::optional<QSize> lacksRoom(QWidget* w) {
+  const QFontMetrics fm = w->fontMetrics();
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    QRect r = l->contentsRect();
+    if (!l->wordWrap()) {
+      QSize need = l->sizeHint();
+      return need.width() > l->width() || need.height() > l->height() ? std::optional(need) : std::nullopt;
+    }
+    int widest = 0;
+    for (const QString& word : l->text().split(' ')) widest = std::max(widest, fm.horizontalAdvance(word));
+    QSize need(widest, l->heightForWidth(l->width()));
+    return need.width() > r.width() || need.height() > l->height() ? std::optional(need) : std::nullopt;
+  }
+  if (auto* b = qobject_cast<QPushButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    if (b->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+    QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+    QSize need(fm.horizontalAdvance(shownText(b->text())), fm.height());
+    return need.width() > contents.width() || need.height() > contents.height() ? std::optional(need)
+                                                                                  : std::nullopt;
+  }
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+    QSize need = w->sizeHint();
+    return need.width() > w->width() || need.height() > w->height() ? std::optional(need) : std::nullopt;
+  }
+  if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    int need = fm.horizontalAdvance(g->title());
+    return need > g->width() ? std::optional(QSize(need, 0)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The ancestor that cuts a widget off, if any. A scrolling page may run on
+// below its view, never past its right edge.
+QWidget* cutOffBy(QWidget* w, QWidget& window) {
+  bool scrolls = false;
+  for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+    QRect r(w->mapTo(a, QPoint(0, 0)), w->size());
+    auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget());
+    scrolls = scrolls || (area && area->viewport() == a);
+    if (r.left() < 0 || r.right() >= a->width() || (!scrolls && (r.top() < 0 || r.bottom() >= a->height())))
+      return a;
+    if (a == &window) break;
+  }
+  return nullptr;
+}
+
+// Every visible label, button, check box, radio button and group box on the
+// window whose text needs more room than it has, or that its parents cut.
+std::vector<std::string> cutOnScreen(QWidget& window, const QString& where) {
+  std::vector<std::string> cut;
+  auto describe = [&](QWidget* w) {
+    QString text;
+    if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+    return (where + ": " + w->metaObject()->className() + " \"" + text + "\"").toStdString();
+  };
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    bool textControl = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w);
+    if (!textControl) continue;
+    if (auto need = lacksRoom(w))
+      cut.push_back(describe(w) + " needs " + std::to_string(need->width()) + "x" + std::to_string(need->height()) +
+                    ", has " + std::to_string(w->width()) + "x" + std::to_string(w->height()));
+    if (QWidget* by = cutOffBy(w, window))
+      cut.push_back(describe(w) + " is cut off by " + by->metaObject()->className() + " " +
+                    by->objectName().toStdString());
+  }
+  // A caption beside a control that is not shown captions nothing.
+  for (auto* form : window.findChildren<QFormLayout*>())
+    for (int row = 0; row < form->rowCount(); ++row) {
+      QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+      QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+      if (label && field && label->widget() && field->widget() && label->widget()->isVisible() &&
+          !field->widget()->isVisible())
+        cut.push_back(describe(label->widget()) + " labels a hidden control");
+    }
+  return cut;
+}
+
+TEST_F(FormsTest, NothingOnScreenIsCut) {
+  TForm1 form(services());
+  form.show();
+  std::vector<std::string> cut;
+  int pages = 0;
+  for (QTreeWidgetItemIterator it(form.TreeView); *it; ++it, ++pages) {
+    form.TreeView->setCurrentItem(*it);
+    QCoreApplication::processEvents();
+    auto more = cutOnScreen(form, (*it)->text(0));
+    cut.insert(cut.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(pages, 22);
+  auto check = [&](const QString& where) {
+    return [&cut, where](QWidget* w) {
+      QCoreApplication::processEvents();
+      auto more = cutOnScreen(*w, where);
+      cut.insert(cut.end(), more.begin(), more.end());
+      qobject_cast<QDialog*>(w)->reject();
+    };
+  };
+  whenModal(check("Save Options"));
+  form.SaveAsButton->click();
+  whenModal(check("bug report"));
+  form.Button1->click();
+  whenModal(check("enhancement request"));
+  form.Button3->click();
+  EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
+TEST_F(FormsTest, ReportPromptsReadToTheirEnd) {
+  for (bool bug : {true, false}) {
+    TTextEntryForm form(services());
+    whenModal([bug](QWidget* w) {
+      auto* f = qobject_cast<TTextEntryForm*>(w);
+      EXPECT_TRUE(f->InfoLabel->text().endsWith(bug ? "bug/undesired behaviour:" : "like to see:"));
+      EXPECT_FALSE(lacksRoom(f->InfoLabel));
+      EXPECT_GE(f->Memo->y(), f->InfoLabel->geometry().bottom()) << "the memo starts below the prompt";
+      f->reject();
+    });
+    if (bug) form.SendBugReport();
+    else form.SendEnhancementRequest();
+  }
+}
+
+TEST_F(FormsTest, TheNoSourceTextChoosesItsButton) {
+  TTextEntryForm form(services());
+  EXPECT_EQ(form.NoSourceLabel->text().toStdString(), kNoSourceText);
+  EXPECT_TRUE(form.SendSpecificRadio->isChecked());
+  QTest::mouseClick(form.NoSourceLabel, Qt::LeftButton);
+  EXPECT_TRUE(form.RadioButton3->isChecked());
+  EXPECT_FALSE(form.SendSpecificRadio->isChecked());
 }
 
 TEST_F(FormsTest, ClipboardOfTheDesktop) {
