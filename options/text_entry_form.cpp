@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 namespace options {
@@ -39,34 +41,35 @@ TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDial
   // The group's texts in the regular weight, so that they fit its width.
   QFont regular = FileGroupBox->font();
   regular.setBold(false);
-  // The first choice's long text wraps in a label of its own beside the
-  // button, taller than the designed row where it must be.
-  RadioButton3 = new QRadioButton(FileGroupBox);
-  RadioButton3->setObjectName("RadioButton3");
-  RadioButton3->setAccessibleName(QString::fromUtf8(kNoSourceText));
-  RadioButton3->adjustSize();
-  RadioButton3->move(8, 19);
-  NoSourceLabel = new ClickLabel(QString::fromUtf8(kNoSourceText), FileGroupBox);
-  NoSourceLabel->setObjectName("NoSourceLabel");
-  NoSourceLabel->setFont(regular);
-  NoSourceLabel->setWordWrap(true);
-  int textLeft = 8 + RadioButton3->width() + 2;
-  int textWidth = FileGroupBox->width() - 8 - textLeft;
-  int textHeight = std::max(RadioButton3->height(), NoSourceLabel->heightForWidth(textWidth));
-  NoSourceLabel->setGeometry(textLeft, 19, textWidth, textHeight);
-  // The button beside the text's first line.
-  RadioButton3->move(8, 19 + (NoSourceLabel->fontMetrics().height() - RadioButton3->height()) / 2);
-  connect(NoSourceLabel, &ClickLabel::clicked, RadioButton3, [this] {
-    RadioButton3->setChecked(true);
-    RadioButton3->setFocus();
-  });
-  int grow = std::max(0, 19 + textHeight + 4 - 42);  // the second row's designed top
   SendSpecificRadio = new QRadioButton("Send Specific Source File:", FileGroupBox);
   SendSpecificRadio->setObjectName("SendSpecificRadio");
   SendSpecificRadio->setFont(regular);
   SendSpecificRadio->adjustSize();
-  SendSpecificRadio->move(8, 42 + grow);
   SendSpecificRadio->setChecked(true);
+  // The first choice's long text wraps in a label of its own, where the
+  // button's text would stand; the group grows by the lines it adds.
+  QStyleOptionButton option;
+  option.initFrom(SendSpecificRadio);
+  option.text = SendSpecificRadio->text();
+  int textLeft = 8 + style()->subElementRect(QStyle::SE_RadioButtonContents, &option, SendSpecificRadio).left();
+  int rowHeight = SendSpecificRadio->height();
+  RadioButton3 = new QRadioButton(FileGroupBox);
+  RadioButton3->setObjectName("RadioButton3");
+  RadioButton3->setAccessibleName(QString::fromUtf8(kNoSourceText));
+  RadioButton3->setGeometry(8, 19, textLeft - 8, rowHeight);
+  NoSourceLabel = new ClickLabel(QString::fromUtf8(kNoSourceText), FileGroupBox);
+  NoSourceLabel->setObjectName("NoSourceLabel");
+  NoSourceLabel->setFont(regular);
+  NoSourceLabel->setWordWrap(true);
+  int textWidth = FileGroupBox->width() - 8 - textLeft;
+  int textTop = 19 + (rowHeight - NoSourceLabel->fontMetrics().height()) / 2;
+  NoSourceLabel->setGeometry(textLeft, textTop, textWidth, NoSourceLabel->heightForWidth(textWidth));
+  connect(NoSourceLabel, &ClickLabel::clicked, RadioButton3, [this] {
+    RadioButton3->setChecked(true);
+    RadioButton3->setFocus();
+  });
+  int grow = std::max(0, NoSourceLabel->geometry().bottom() + 4 - 42);  // below the second row's designed top
+  SendSpecificRadio->move(8, 42 + grow);
   SpecificNameCombo = new QLineEdit(FileGroupBox);
   SpecificNameCombo->setObjectName("SpecificNameCombo");
   int left = std::max(181, 8 + SendSpecificRadio->width() + 4);
