@@ -123,7 +123,7 @@ void OptionsDialog::addName(std::string_view name) {
 void OptionsDialog::fillListBox() { settingsCmbo.fill(names_); }
 
 void OptionsDialog::FormCreate(const std::function<void()>& showFirstPage) {
-  current_ = Preferences.ReadString(store::kPreferences, store::kLastUser, store::kDefaultProfile);
+  current_ = currentProfileName(Preferences);
   std::vector<std::string> listed;
   Preferences.ReadSection(store::kSettings, listed);
   names_.clear();

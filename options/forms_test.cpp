@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QRadioButton>
+#include <QFormLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -23,6 +27,7 @@
 #include <functional>
 
 #include "options/instance_lock.h"
+#include "options/mail.h"
 #include "options/main_form.h"
 #include "options/qt_support.h"
 #include "options/text_entry_form.h"
@@ -254,6 +259,268 @@ TEST_F(FormsTest, BugReportFromTheDialogButton) {
   EXPECT_EQ(mail.sent[0].attachment, sandbox.tempDir() + "qumo42.zip");
   EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + sandbox.tempDir() +
                                                   "qumo42.zip"});
+}
+
+// Chooses the tree node with that text, as a click on it does.
+void choosePage(TForm1& form, const QString& text) {
+  for (QTreeWidgetItemIterator it(form.TreeView); *it; ++it)
+    if ((*it)->text(0) == text) {
+      form.TreeView->setCurrentItem(*it);
+      break;
+    }
+  QCoreApplication::processEvents();
+}
+
+TEST_F(FormsTest, LeavingTheGeneralPageKeepsEveryEdit) {
+  TForm1 form(services());
+  form.show();
+  child<QSpinBox>(form, "NumberOfIndentCharsCombo")->setValue(9);
+  choosePage(form, "If");
+  child<QSpinBox>(form, "IfIndentBlockSpin")->setValue(3);
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Indent Chars/Indent"), "9");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\Constructs\\If\\Indents\\If\\Block"), "3");
+
+  // Minimising and restoring hides and shows every control.
+  choosePage(form, "General");
+  child<QSpinBox>(form, "NumberOfIndentCharsCombo")->setValue(5);
+  form.setWindowState(Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  form.setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(child<QSpinBox>(form, "NumberOfIndentCharsCombo")->value(), 5);
+
+  // The close box writes the placement only.
+  form.close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(root().openSubkey("Window Placement\\MainWindow"));
+  EXPECT_FALSE(root().subkeyDefault("Preferences\\LastUser"));
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Indent Chars/Indent"), "9");
+  EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(FormsTest, TheProfileListClosingUpReloads) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "4");
+  TForm1 form(services());
+  form.show();
+  auto* spin = child<QSpinBox>(form, "NumberOfIndentCharsCombo");
+  spin->setValue(9);
+  form.settingsCmbo->showPopup();
+  form.settingsCmbo->hidePopup();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(spin->value(), 4) << "the same entry chosen again reloads it";
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
+}
+
+TEST_F(FormsTest, ABadValuesErrorShowsOnceNotOnEveryPageChange) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "abc");
+  TForm1 form(services());
+  form.show();
+  choosePage(form, "If");
+  choosePage(form, "General");
+  choosePage(form, "Var");
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"'abc' is not a valid integer value"});
+}
+
+TEST_F(FormsTest, AnEmptyLastUserIsTheDefaultProfile) {
+  root().setSubkeyDefault("Preferences\\LastUser", "");
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "1");
+  TForm1 form(services());
+  EXPECT_EQ(form.settingsCmbo->currentText(), "Default");
+  EXPECT_EQ(child<QComboBox>(form, "KeywordConversionBox")->currentIndex(), 1);
+  child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(2);
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Keyword Conversion"), "2");
+  EXPECT_EQ(root().openSubkey("Settings")->subkeyNames(), std::vector<std::string>{"Default"}) << "no junk profiles";
+
+  TForm1 again(services());
+  EXPECT_EQ(again.settingsCmbo->count(), 1);
+}
+
+TEST_F(FormsTest, AReportOfANeverSavedProfileIsSent) {
+  testing_support::writeFile(sandbox.root() + "/unit1.pas", "unit unit1;");
+  TForm1 form(services());
+  whenModal([this](QWidget* w) {
+    auto* f = qobject_cast<TTextEntryForm*>(w);
+    ASSERT_TRUE(f);
+    f->Memo->setPlainText("It broke.");
+    f->SpecificNameCombo->setText(QString::fromStdString(sandbox.root() + "/unit1.pas"));
+    f->OKButton->click();
+  });
+  form.Button1->click();
+  ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_EQ(mail.sent[0].body, "It broke.");
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + sandbox.tempDir() +
+                                                  "qumo42.zip"});
+  EXPECT_FALSE(std::filesystem::exists(sandbox.tempDir() + "unit1.pas"));
+}
+
+TEST_F(FormsTest, AReportIsQueuedOnlyWhenTheMailProgramTookIt) {
+  std::string bin = sandbox.root() + "/bin";
+  options::testing::PathFirst path(bin);
+  XdgEmailSender xdg;
+  ReportServices real{xdg, archive, clipboard, [] { return 42; }};
+  auto send = [&](bool bug) {
+    TTextEntryForm form(real);
+    whenModal([](QWidget* w) { qobject_cast<TTextEntryForm*>(w)->OKButton->click(); });
+    if (bug) form.SendBugReport();
+    else form.SendEnhancementRequest();
+  };
+  options::testing::standIn(bin, "xdg-email", "exit 3\n");  // no method available
+  send(false);
+  send(true);
+  EXPECT_TRUE(boxes.texts.empty());
+
+  options::testing::standIn(bin, "xdg-email", "exit 0\n");
+  send(false);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Enhancement Request Queued Through MAPI."});
+}
+
+// The caption as shown: access-key marks dropped ("&&" shows one "&").
+QString shownText(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
+// What a text control needs, when it needs more room than it has.
+std::optional<QSize> lacksRoom(QWidget* w) {
+  const QFontMetrics fm = w->fontMetrics();
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    QRect r = l->contentsRect();
+    if (!l->wordWrap()) {
+      QSize need = l->sizeHint();
+      return need.width() > l->width() || need.height() > l->height() ? std::optional(need) : std::nullopt;
+    }
+    int widest = 0;
+    for (const QString& word : l->text().split(' ')) widest = std::max(widest, fm.horizontalAdvance(word));
+    QSize need(widest, l->heightForWidth(l->width()));
+    return need.width() > r.width() || need.height() > l->height() ? std::optional(need) : std::nullopt;
+  }
+  if (auto* b = qobject_cast<QPushButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    if (b->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+    QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+    QSize need(fm.horizontalAdvance(shownText(b->text())), fm.height());
+    return need.width() > contents.width() || need.height() > contents.height() ? std::optional(need)
+                                                                                  : std::nullopt;
+  }
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+    QSize need = w->sizeHint();
+    return need.width() > w->width() || need.height() > w->height() ? std::optional(need) : std::nullopt;
+  }
+  if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    int need = fm.horizontalAdvance(g->title());
+    return need > g->width() ? std::optional(QSize(need, 0)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The ancestor that cuts a widget off, if any. A scrolling page may run on
+// below its view, never past its right edge.
+QWidget* cutOffBy(QWidget* w, QWidget& window) {
+  bool scrolls = false;
+  for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+    QRect r(w->mapTo(a, QPoint(0, 0)), w->size());
+    auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget());
+    scrolls = scrolls || (area && area->viewport() == a);
+    if (r.left() < 0 || r.right() >= a->width() || (!scrolls && (r.top() < 0 || r.bottom() >= a->height())))
+      return a;
+    if (a == &window) break;
+  }
+  return nullptr;
+}
+
+// Every visible label, button, check box, radio button and group box on the
+// window whose text needs more room than it has, or that its parents cut.
+std::vector<std::string> cutOnScreen(QWidget& window, const QString& where) {
+  std::vector<std::string> cut;
+  auto describe = [&](QWidget* w) {
+    QString text;
+    if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+    return (where + ": " + w->metaObject()->className() + " \"" + text + "\"").toStdString();
+  };
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    bool textControl = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w);
+    if (!textControl) continue;
+    if (auto need = lacksRoom(w))
+      cut.push_back(describe(w) + " needs " + std::to_string(need->width()) + "x" + std::to_string(need->height()) +
+                    ", has " + std::to_string(w->width()) + "x" + std::to_string(w->height()));
+    if (QWidget* by = cutOffBy(w, window))
+      cut.push_back(describe(w) + " is cut off by " + by->metaObject()->className() + " " +
+                    by->objectName().toStdString());
+  }
+  // A caption beside a control that is not shown captions nothing.
+  for (auto* form : window.findChildren<QFormLayout*>())
+    for (int row = 0; row < form->rowCount(); ++row) {
+      QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+      QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+      if (label && field && label->widget() && field->widget() && label->widget()->isVisible() &&
+          !field->widget()->isVisible())
+        cut.push_back(describe(label->widget()) + " labels a hidden control");
+    }
+  return cut;
+}
+
+TEST_F(FormsTest, NothingOnScreenIsCut) {
+  TForm1 form(services());
+  form.show();
+  std::vector<std::string> cut;
+  int pages = 0;
+  for (QTreeWidgetItemIterator it(form.TreeView); *it; ++it, ++pages) {
+    form.TreeView->setCurrentItem(*it);
+    QCoreApplication::processEvents();
+    auto more = cutOnScreen(form, (*it)->text(0));
+    cut.insert(cut.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(pages, 22);
+  auto check = [&](const QString& where) {
+    return [&cut, where](QWidget* w) {
+      QCoreApplication::processEvents();
+      auto more = cutOnScreen(*w, where);
+      cut.insert(cut.end(), more.begin(), more.end());
+      qobject_cast<QDialog*>(w)->reject();
+    };
+  };
+  whenModal(check("Save Options"));
+  form.SaveAsButton->click();
+  whenModal(check("bug report"));
+  form.Button1->click();
+  whenModal(check("enhancement request"));
+  form.Button3->click();
+  EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
+TEST_F(FormsTest, ReportPromptsReadToTheirEnd) {
+  for (bool bug : {true, false}) {
+    TTextEntryForm form(services());
+    whenModal([bug](QWidget* w) {
+      auto* f = qobject_cast<TTextEntryForm*>(w);
+      EXPECT_TRUE(f->InfoLabel->text().endsWith(bug ? "bug/undesired behaviour:" : "like to see:"));
+      EXPECT_FALSE(lacksRoom(f->InfoLabel));
+      EXPECT_GE(f->Memo->y(), f->InfoLabel->geometry().bottom()) << "the memo starts below the prompt";
+      f->reject();
+    });
+    if (bug) form.SendBugReport();
+    else form.SendEnhancementRequest();
+  }
+}
+
+TEST_F(FormsTest, TheNoSourceTextChoosesItsButton) {
+  TTextEntryForm form(services());
+  EXPECT_EQ(form.NoSourceLabel->text().toStdString(), kNoSourceText);
+  EXPECT_TRUE(form.SendSpecificRadio->isChecked());
+  QTest::mouseClick(form.NoSourceLabel, Qt::LeftButton);
+  EXPECT_TRUE(form.RadioButton3->isChecked());
+  EXPECT_FALSE(form.SendSpecificRadio->isChecked());
 }
 
 TEST_F(FormsTest, ClipboardOfTheDesktop) {

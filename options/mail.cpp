@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/process.h"
+#include "options/run_program.h"
 
 namespace options {
 
@@ -18,14 +18,18 @@ std::vector<std::string> xdgEmailArguments(const MailMessage& m) {
   return args;
 }
 
-XdgEmailSender::XdgEmailSender(Starter start) : start_(std::move(start)) {
-  if (!start_) start_ = platform::process::start;
+XdgEmailSender::XdgEmailSender(Runner run, std::function<void()> whileWaiting) : run_(std::move(run)) {
+  if (!run_)
+    run_ = [whileWaiting = std::move(whileWaiting)](const std::string& path, const std::vector<std::string>& args) {
+      return runProgram(path, args, {std::nullopt, false, whileWaiting});
+    };
 }
 
 int XdgEmailSender::send(const MailMessage& message) {
   std::string program = findProgram("xdg-email");
   if (program.empty()) return 1;
-  return start_(program, xdgEmailArguments(message)) ? 0 : 1;
+  int status = run_(program, xdgEmailArguments(message));
+  return status < 0 ? 1 : status;
 }
 
 std::string findProgram(const std::string& name) {

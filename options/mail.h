@@ -1,6 +1,7 @@
 #pragma once
 // Mail through the desktop's mail program: xdg-email, started with an
-// argument list (never a shell), without waiting for it.
+// argument list (never a shell). The send counts only once xdg-email has
+// exited with status 0, that is, once the mail program has the message.
 
 #include <functional>
 #include <string>
@@ -15,14 +16,17 @@ std::vector<std::string> xdgEmailArguments(const MailMessage& message);
 
 class XdgEmailSender : public MailSender {
  public:
-  // start: how a program is started; platform::process::start by default.
-  using Starter = std::function<bool(const std::string& path, const std::vector<std::string>& args)>;
-  explicit XdgEmailSender(Starter start = {});
-  // 0 when the mail program was started.
+  // run: runs a program to its end and gives its exit status (-1 when it
+  // could not be run); runProgram by default. whileWaiting: called now and
+  // then while xdg-email runs.
+  using Runner = std::function<int(const std::string& path, const std::vector<std::string>& args)>;
+  explicit XdgEmailSender(Runner run = {}, std::function<void()> whileWaiting = {});
+  // 0 when xdg-email took the message; otherwise its exit status, or 1 when
+  // there is no xdg-email or it could not be run.
   int send(const MailMessage& message) override;
 
  private:
-  Starter start_;
+  Runner run_;
 };
 
 // The first "name" in the folders of PATH that is an executable file; empty

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   installQtMessageBoxSink();
   QtClipboard clipboard;
   ZipArchiveWriter archive;
-  XdgEmailSender mail;
+  // The windows repaint while the mail program runs.
+  XdgEmailSender mail({}, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   ReportServices services{mail, archive, clipboard, systemTickCount};
 
   CommandLine commandLine = parseCommandLine(args);

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "options/app.h"
 #include "options/qt_support.h"
@@ -116,8 +117,14 @@ void WidgetControls::setText(std::string_view name, std::string_view text) {
   if (auto* e = find<QLineEdit>(name)) e->setText(q(text));
 }
 
+void ProfileCombo::showPopup() {
+  dropped_ = true;
+  QComboBox::showPopup();
+}
+
 void ProfileCombo::hidePopup() {
   QComboBox::hidePopup();
+  if (!std::exchange(dropped_, false)) return;
   // After the list has taken the choice, if there was one.
   QTimer::singleShot(0, this, [this] { emit closedUp(); });
 }
@@ -203,7 +210,10 @@ QComboBox* makeCombo(QWidget* parent, std::string_view name, const std::vector<s
 // One page: group boxes stacked from the top.
 class Page {
  public:
-  explicit Page(QWidget* page) : layout_(new QVBoxLayout(page)), page_(page) {}
+  explicit Page(QWidget* page) : layout_(new QVBoxLayout(page)), page_(page) {
+    // The notebook already sits inside the panel's margin.
+    layout_->setContentsMargins(2, 2, 2, 2);
+  }
   ~Page() { layout_->addStretch(); }
   Page& group(const QString& title, bool hidden = false) {
     current_ = new QGroupBox(title, page_);
@@ -258,9 +268,9 @@ class Page {
     }
     return *this;
   }
-  Page& widget(const QString& label, QWidget* w) {
+  Page& widget(const QString& label, QWidget* w, bool hidden = false) {
     w->setParent(current_);
-    add(label, w, label.isEmpty(), false);
+    add(label, w, label.isEmpty(), hidden);
     return *this;
   }
   QGroupBox* current() const { return current_; }
@@ -327,12 +337,18 @@ void TForm1::buildPages() {
     SaveAsButton->setObjectName("SaveAsButton");
     DeleteButton = new QPushButton("&Delete");
     DeleteButton->setObjectName("DeleteButton");
+    // As wide as their captions, so the row fits beside the 129-pixel list.
+    for (auto* b : {SaveAsButton, DeleteButton}) {
+      b->setFont(Notebook->font());
+      b->setFixedWidth(captionWidth(*b));
+    }
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(settingsCmbo);
     h->addWidget(SaveAsButton);
     h->addWidget(DeleteButton);
+    h->addStretch();
     p.widget("", row);
     p.group("").value(O::KeywordConversion, "&Keyword Conversion:");
     p.group("Indentation").value(O::IndentCharsPerIndent, "Indent Characters/Indent:");
@@ -409,9 +425,7 @@ void TForm1::buildPages() {
         .value(O::UsesKeywordIndent, "Uses Keyword:")
         .value(O::UsesDeclarationIndent, "Declarations:");
     p.group("Line Moving").members(Group::Uses, true);
-    auto* units = new QListWidget;
-    p.widget("Units Listed:", units);
-    units->setVisible(false);
+    p.widget("Units Listed:", new QListWidget, true);
     p.group("Comma Spacing").run(O::UsesCommaModifySpacing, O::UsesCommaSpacesAfter);
   }
   {  // 27 Variables-Type
@@ -518,17 +532,14 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
 
   OkButton = new QPushButton("&Exit", this);
   OkButton->setObjectName("OkButton");
-  OkButton->setGeometry(100, 456, 75, 25);
   OkButton->setDefault(true);
   ApplyButton = new QPushButton("&Apply", this);
   ApplyButton->setObjectName("ApplyButton");
-  ApplyButton->setGeometry(188, 456, 75, 25);
   Button1 = new QPushButton("Report &Bug", this);
   Button1->setObjectName("Button1");
-  Button1->setGeometry(272, 456, 91, 25);
   Button3 = new QPushButton("Request &Enhancement", this);
   Button3->setObjectName("Button3");
-  Button3->setGeometry(376, 456, 145, 25);
+  placeButtonRow({{OkButton, 100, 75}, {ApplyButton, 188, 75}, {Button1, 272, 91}, {Button3, 376, 145}}, 456, 25);
   setTabOrder(OkButton, ApplyButton);
   setTabOrder(ApplyButton, Button1);
   setTabOrder(Button1, Button3);

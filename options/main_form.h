@@ -39,14 +39,20 @@ class WidgetControls : public ProfileControls {
   QWidget& root_;
 };
 
-// A drop-down list that tells when its list closes, chosen or not.
+// A drop-down list that tells when the list the user dropped down closes,
+// chosen or not. Qt also hides the popup whenever the combo itself is hidden
+// (another page, minimising, closing): that is no close-up.
 class ProfileCombo : public QComboBox {
   Q_OBJECT
  public:
   using QComboBox::QComboBox;
+  void showPopup() override;
   void hidePopup() override;
  signals:
   void closedUp();
+
+ private:
+  bool dropped_ = false;
 };
 
 class TSaveOptionAsForm : public QDialog {

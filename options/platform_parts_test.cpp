@@ -9,6 +9,8 @@
 #include "options/command_line.h"
 #include "options/instance_lock.h"
 #include "options/mail.h"
+#include "options/run_program.h"
+#include "options/test_helpers.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -50,33 +52,36 @@ TEST(Mail, XdgEmailArgumentList) {
   EXPECT_EQ(options::xdgEmailArguments(m).size(), 6u);
 }
 
-TEST(Mail, StartsTheProgramFoundOnThePath) {
+TEST(Mail, SentOnlyWhenXdgEmailAcceptsIt) {
   testing_support::Sandbox sandbox;
   std::string bin = sandbox.root() + "/bin";
-  ::mkdir(bin.c_str(), 0700);
-  testing_support::writeFile(bin + "/xdg-email", "#!/bin/sh\n");
-  ::chmod((bin + "/xdg-email").c_str(), 0700);
-  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-
-  std::string started;
-  std::vector<std::string> args;
-  bool result = true;
-  options::XdgEmailSender sender([&](const std::string& p, const std::vector<std::string>& a) {
-    started = p;
-    args = a;
-    return result;
-  });
-  ::setenv("PATH", ("relative:" + bin).c_str(), 1);
-  EXPECT_EQ(sender.send({"s", "b", "r", {}}), 0);
-  EXPECT_EQ(started, bin + "/xdg-email");
-  EXPECT_EQ(args.back(), "r");
-  result = false;
-  EXPECT_NE(sender.send({"s", "b", "r", {}}), 0);
+  options::testing::PathFirst path(bin);
+  for (int status : {0, 3}) {
+    options::testing::standIn(bin, "xdg-email", "printf '%s\\n' \"$@\" > \"$0.args\"\nexit " + std::to_string(status) + "\n");
+    options::XdgEmailSender sender;
+    EXPECT_EQ(sender.send({"Quillomate Bug", "two\nlines", "to@example.org", "/tmp/qumo1.zip"}), status);
+    EXPECT_EQ(testing_support::readFile(bin + "/xdg-email.args"),
+              "--utf8\n--subject\nQuillomate Bug\n--body\ntwo\nlines\n--attach\n/tmp/qumo1.zip\nto@example.org\n");
+  }
+  options::testing::standIn(bin, "xdg-email", "kill -9 $$\n");
+  EXPECT_NE(options::XdgEmailSender().send({"s", "b", "r", {}}), 0) << "killed";
   ::setenv("PATH", "/nonexistent", 1);
-  started.clear();
-  EXPECT_NE(sender.send({"s", "b", "r", {}}), 0);
-  EXPECT_TRUE(started.empty());
-  ::setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_NE(options::XdgEmailSender().send({"s", "b", "r", {}}), 0) << "no xdg-email";
+}
+
+TEST(RunProgram, InputStatusAndWaiting) {
+  testing_support::Sandbox sandbox;
+  std::string bin = sandbox.root() + "/bin";
+  std::string cat = options::testing::standIn(bin, "keep", "cat > \"$0.in\"\nexit 4\n");
+  std::string text(300000, 'x');  // more than a socket buffer
+  EXPECT_EQ(options::runProgram(cat, {}, {text, true, [] {}}), 4);
+  EXPECT_EQ(testing_support::readFile(bin + "/keep.in"), text);
+  EXPECT_EQ(options::runProgram(cat, {}), 4);
+  EXPECT_EQ(testing_support::readFile(bin + "/keep.in"), "") << "no input: empty";
+
+  std::string early = options::testing::standIn(bin, "early", "exit 0\n");
+  EXPECT_EQ(options::runProgram(early, {}, {text, true, {}}), 0) << "a reader that ends early";
+  EXPECT_EQ(options::runProgram(bin + "/none", {}), -1);
 }
 
 TEST(InstanceLock, FirstHoldsUntilItEnds) {

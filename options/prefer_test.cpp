@@ -96,6 +96,23 @@ TEST_F(PreferencesTest, EraseSectionOfAnEmptyProfileNameKeepsEveryProfile) {
   }
 }
 
+TEST_F(PreferencesTest, APathWithAnEmptyPartIsNotWritten) {
+  struct Case {
+    std::string_view section, ident;
+  };
+  for (Case c : {Case{"Settings\\", "General\\Keyword Conversion"}, Case{"", "LastUser"},
+                 Case{"Settings", "\\General"}, Case{"Settings\\\\Default", "A"}, Case{"S", ""}}) {
+    prefs.WriteString(c.section, c.ident, "1");
+    prefs.WriteInteger(c.section, c.ident, 2);
+    prefs.WriteBool(c.section, c.ident, true);
+  }
+  EXPECT_FALSE(stored("Settings")) << "no key was created";
+  EXPECT_FALSE(stored("LastUser"));
+  EXPECT_FALSE(stored("S"));
+  prefs.WriteString("Settings\\Default", "General\\Keyword Conversion", "1");
+  EXPECT_EQ(stored("Settings\\Default\\General\\Keyword Conversion"), "1");
+}
+
 TEST_F(PreferencesTest, WithoutAStoreReadsIgnoreTheirDefaults) {
   prefs.SetApp("");
   EXPECT_EQ(prefs.ReadString("Preferences", "LastUser", "Default"), "");

@@ -267,6 +267,12 @@ std::int32_t spinShown(std::int32_t value, settings::Range range) {
   return std::clamp<std::int32_t>(value, range.low, range.high);
 }
 
+std::string currentProfileName(prefer::TPreferences& prefs) {
+  namespace store = settings::store;
+  std::string name = prefs.ReadString(store::kPreferences, store::kLastUser, store::kDefaultProfile);
+  return name.empty() ? std::string(store::kDefaultProfile) : name;
+}
+
 std::size_t maxProfileNameLength() {
   std::size_t longest = 0;
   for (const auto& path : OptionTable::allPaths()) longest = std::max(longest, path.size());

@@ -55,6 +55,10 @@ std::int32_t spinShown(std::int32_t value, settings::Range range);
 // and the longest value path must fit 255 characters.
 std::size_t maxProfileNameLength();
 
+// The current profile's name, "Preferences\LastUser": "Default" when it is
+// missing or empty, since an empty name would address "Settings" itself.
+std::string currentProfileName(prefer::TPreferences& prefs);
+
 // Copies the profile's values into the controls, in the dialog's load order;
 // a missing value gives its dialog default. A stored text that is no integer
 // throws settings::ConversionError at that item: the controls before it show

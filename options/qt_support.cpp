@@ -5,8 +5,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
+#include "options/mail.h"
+#include "options/run_program.h"
 #include "platform/message_box.h"
 
 namespace options {
@@ -46,7 +51,17 @@ void installQtMessageBoxSink() {
   });
 }
 
-void QtClipboard::setText(const std::string& text) { QApplication::clipboard()->setText(QString::fromStdString(text)); }
+void QtClipboard::setText(const std::string& text) {
+  // On X11 the clipboard's text is served by the program that copied it and
+  // goes when that program ends, unless a clipboard manager takes it over.
+  // xclip keeps serving it from the background until something else is
+  // copied (and hands it to a manager where one runs).
+  if (QGuiApplication::platformName() == "xcb") {
+    std::string xclip = findProgram("xclip");
+    if (!xclip.empty() && runProgram(xclip, {"-selection", "clipboard"}, {text, true, {}}) == 0) return;
+  }
+  QApplication::clipboard()->setText(QString::fromStdString(text));
+}
 
 std::optional<WindowPlacement> placementOf(const QWidget& window) {
   QRect r = window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();
@@ -77,6 +92,32 @@ void applyMinMaxInfo(QWidget& window, const prefer::TWindowMinMaxInfo& m) {
   if (m.MinimumHeight != -1) window.setMinimumHeight(m.MinimumHeight);
   if (m.MaximumWidth != -1) window.setMaximumWidth(m.MaximumWidth);
   if (m.MaximumHeight != -1) window.setMaximumHeight(m.MaximumHeight);
+}
+
+int captionWidth(const QPushButton& button) {
+  // The caption without its access-key marks ("&&" shows one "&").
+  QString shown;
+  const QString text = button.text();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  const QStyle* style = button.style();
+  int padding = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) +
+                     style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button) +
+                     style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, nullptr, &button));
+  return button.fontMetrics().horizontalAdvance(shown) + padding;
+}
+
+void placeButtonRow(const std::vector<PlacedButton>& row, int y, int height) {
+  if (row.empty()) return;
+  int right = row.back().x + row.back().width;
+  for (std::size_t i = row.size(); i-- > 0;) {
+    const auto& b = row[i];
+    int width = std::max(b.width, captionWidth(*b.button));
+    b.button->setGeometry(right - width, y, width, height);
+    if (i > 0) right = right - width - (b.x - (row[i - 1].x + row[i - 1].width));
+  }
 }
 
 unsigned virtualKeyOf(int key) {

@@ -7,12 +7,14 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "options/prefer.h"
 #include "options/report.h"
 #include "options/window_placement.h"
 
 class QLocalServer;
+class QPushButton;
 class QWidget;
 
 namespace options {
@@ -20,6 +22,8 @@ namespace options {
 // Shows every message box of the process as a Qt dialog.
 void installQtMessageBoxSink();
 
+// The desktop's clipboard. On X11 the text outlives the program through
+// xclip, where it is installed.
 class QtClipboard : public Clipboard {
  public:
   void setText(const std::string& text) override;
@@ -34,6 +38,19 @@ void applyPlacement(QWidget& window, const WindowPlacement& placement);
 // largest size, for each limit that is set. Qt has no counterpart to the
 // maximised position and size, which stay with the window system.
 void applyMinMaxInfo(QWidget& window, const prefer::TWindowMinMaxInfo& limits);
+
+// The width a push button needs to show its caption whole (the style's
+// padding included, its minimum width not).
+int captionWidth(const QPushButton& button);
+
+// A row of buttons at their designed places (x, width), each widened where
+// its caption needs more room; widening moves the buttons before it to the
+// left, so the row keeps its designed right end and gaps.
+struct PlacedButton {
+  QPushButton* button;
+  int x, width;
+};
+void placeButtonRow(const std::vector<PlacedButton>& row, int y, int height);
 
 // The platform's virtual-key code of a Qt key; 0 for a key without one.
 unsigned virtualKeyOf(int qtKey);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "options/app.h"
+#include "options/profile.h"
 #include "options/qor_registry.h"
 #include "options/qorcopy.h"
 #include "platform/temp_folder.h"
@@ -25,6 +26,11 @@ constexpr std::string_view kHttpNotice =
 
 void deleteFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0)
+    throw std::runtime_error("Cannot delete file " + path + ": " + std::strerror(errno));
+}
+
+void removeStale(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
     throw std::runtime_error("Cannot delete file " + path + ": " + std::strerror(errno));
 }
 
@@ -56,7 +62,7 @@ ReportSender::ReportSender(ReportView& view, ReportServices services) : view_(vi
 
   Preferences.SetIniFileName("Morvane");
   tempDirectory_ = platform::tempPath();
-  profileName_ = Preferences.ReadString(store::kPreferences, store::kLastUser, store::kDefaultProfile);
+  profileName_ = currentProfileName(Preferences);
   mode_ = NewPreferences.ReadInteger(store::kOptions, store::ide::kMailIntegration,
                                      static_cast<std::int32_t>(store::ide::kMailIntegrationDefault));
 }
@@ -72,31 +78,37 @@ void ReportSender::SendBugReport() {
   if (!view_.showModal()) return;
 
   std::string keyPath = Preferences.GetKeyPath() + "\\Settings\\" + profileName_;
-  ExportRegistryKey(NewPreferences.Registry(), keyPath, kDumpName);
+  // A profile that was never saved has no key and so no dump: the report
+  // goes on without it.
+  bool dumped = ExportRegistryKey(NewPreferences.Registry(), keyPath, kDumpName);
   std::int32_t t = services_.tickCount();
 
-  std::string dumpPath = tempDirectory_ + std::string(kDumpName);
-  std::vector<std::string> files = {dumpPath};
-  std::string copyPath;
-  bool copyIsOurs = false;
+  // Our own files in archive order, and whether each is ours to delete.
+  std::vector<std::string> files;
+  std::vector<bool> ours;
+  if (dumped) {
+    files.push_back(tempDirectory_ + std::string(kDumpName));
+    ours.push_back(true);
+  }
   std::string source = view_.specificName();
   if (view_.sendSpecificChecked() && !source.empty()) {
     std::string name = fileNamePart(source);
-    copyPath = tempDirectory_ + name;
     // A source that already is that file in the temp folder is archived as
     // it stands and left where it is.
-    if (!isTempFile(source, name)) {
-      CopyFileChunked(source, name);
-      copyIsOurs = true;
-    }
-    files.push_back(copyPath);
+    bool copy = !isTempFile(source, name);
+    if (copy) CopyFileChunked(source, name);
+    files.push_back(tempDirectory_ + name);
+    ours.push_back(copy);
   }
 
   std::string archive = archiveName(t);
   std::string archivePath = tempDirectory_ + archive;
+  // The name repeats every ten seconds: an archive an earlier report left
+  // under it must not go out with this one.
+  removeStale(archivePath);
   int added = services_.archive.addFiles(archive, files, 9);
-  if (added >= 1) deleteFile(dumpPath);
-  if (added >= 2 && copyIsOurs) deleteFile(copyPath);
+  for (std::size_t i = 0; i < files.size() && static_cast<int>(i) < added; ++i)
+    if (ours[i]) deleteFile(files[i]);
 
   std::string copied = std::string(kCopied) + "\nAttach the following file to your message:\n" + archivePath;
   switch (mode_) {

@@ -37,9 +37,9 @@ class MailSender {
 class ArchiveWriter {
  public:
   virtual ~ArchiveWriter() = default;
-  // Adds the files (stored under their bare names) to the archive
-  // `archiveName` in the temp folder, at the given compression level; an
-  // existing archive of that name is added to. Returns how many files were
+  // Writes the archive `archiveName` in the temp folder with the files
+  // (stored under their bare names) at the given compression level; an
+  // existing file of that name is replaced. Returns how many files were
   // added; a failure reports itself and adds nothing.
   virtual int addFiles(std::string_view archiveName, const std::vector<std::string>& files, int level) = 0;
 };

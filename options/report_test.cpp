@@ -223,25 +223,46 @@ TEST_F(ReportTest, ArchiveNameKeepsTheSignOfTheTickCount) {
   EXPECT_EQ(options::archiveName(0), "qumo0.zip");
 }
 
-TEST_F(ReportTest, AnExistingArchiveIsAddedTo) {
+TEST_F(ReportTest, AReportNeverSendsAnotherReportsFiles) {
+  // Two reports ten seconds apart get the same archive name.
   view.source = source;
   sender().SendBugReport();
-  writeFile(source, "changed");
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "3");
   std::filesystem::rename(source, sandbox.root() + "/src/unit2.pas");
   view.source = sandbox.root() + "/src/unit2.pas";
+  tick += 10000;
   sender().SendBugReport();
   auto inside = entries(temp("qumo3456.zip"));
-  EXPECT_EQ(inside.size(), 3u) << "the second dump has a name already taken";
-  EXPECT_EQ(inside["unit2.pas"], "changed");
+  ASSERT_EQ(inside.size(), 2u);
+  EXPECT_TRUE(inside.count("unit2.pas"));
+  EXPECT_NE(inside["debug.reg"].find("@=\"3\""), std::string::npos) << "this report's dump";
+  EXPECT_FALSE(exists("debug.reg"));
+  EXPECT_FALSE(exists("unit2.pas"));
+
+  // Nothing to archive: the earlier archive of that name does not go out.
+  root().deleteSubkey("Settings");
+  view.specific = false;
+  tick += 10000;
+  sender().SendBugReport();
+  EXPECT_FALSE(exists("qumo3456.zip"));
+  ASSERT_EQ(mail.sent.size(), 3u);
 }
 
-TEST_F(ReportTest, UnsavedProfileWithASourceFileEndsTheReport) {
+TEST_F(ReportTest, UnsavedProfileWithASourceFileStillSends) {
   root().deleteSubkey("Settings");
+  writeFile(temp("debug.reg"), "a dump left by an earlier report");
   view.source = source;
   Boxes boxes;
-  EXPECT_THROW(sender().SendBugReport(), std::runtime_error);
-  EXPECT_TRUE(mail.sent.empty());
-  EXPECT_EQ(entries(temp("qumo3456.zip")).size(), 1u);
+  sender().SendBugReport();
+  auto inside = entries(temp("qumo3456.zip"));
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_EQ(inside["unit1.pas"], "unit unit1;\n");
+  EXPECT_FALSE(exists("unit1.pas")) << "the copy is deleted";
+  EXPECT_EQ(readFile(temp("debug.reg")), "a dump left by an earlier report") << "neither archived nor deleted";
+  ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_EQ(mail.sent[0].body, "It broke.");
+  EXPECT_EQ(mail.sent[0].attachment, temp("qumo3456.zip"));
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + temp("qumo3456.zip")});
 }
 
 TEST_F(ReportTest, UnsavedProfileAloneMakesNoArchive) {
@@ -280,6 +301,8 @@ TEST_F(ReportTest, ReadsProfileNameAndMode) {
   EXPECT_EQ(s.profileName(), "Mine");
   EXPECT_EQ(s.mode(), 2);
   EXPECT_EQ(s.tempDirectory(), sandbox.tempDir());
+  root().setSubkeyDefault("Preferences\\LastUser", "");
+  EXPECT_EQ(sender().profileName(), "Default") << "an empty name is the default profile";
 }
 
 TEST(CopyFileChunked, SizesAroundTheChunk) {

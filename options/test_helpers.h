@@ -1,13 +1,18 @@
 #pragma once
 // Helpers of the options program's tests: dialog controls without widgets,
-// and a message-box recorder that answers questions as told.
+// a message-box recorder that answers questions as told, and stand-in
+// programs on PATH.
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "options/profile.h"
 #include "platform/message_box.h"
+#include "tests/test_support.h"
 
 namespace options::testing {
 
@@ -57,6 +62,27 @@ class Boxes {
 
  private:
   platform::MessageBoxSink previous_;
+};
+
+// A stand-in program: a script in `folder` named `name`.
+inline std::string standIn(const std::string& folder, const std::string& name, const std::string& script) {
+  ::mkdir(folder.c_str(), 0700);
+  std::string path = folder + "/" + name;
+  testing_support::writeFile(path, "#!/bin/sh\n" + script);
+  ::chmod(path.c_str(), 0700);
+  return path;
+}
+
+// Puts a folder first on PATH while it lives.
+class PathFirst {
+ public:
+  explicit PathFirst(const std::string& folder) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    ::setenv("PATH", ("relative:" + folder + ":" + old_).c_str(), 1);
+  }
+  ~PathFirst() { ::setenv("PATH", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
 };
 
 }  // namespace options::testing

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 namespace options {
@@ -35,26 +38,46 @@ TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDial
   FileGroupBox = new QGroupBox("Example Source File:", this);
   FileGroupBox->setObjectName("FileGroupBox");
   FileGroupBox->setGeometry(4, 226, 521, 73);
-  RadioButton3 = new QRadioButton(
-      "Send No Source File - We may not be able to reproduce this bug without an example", FileGroupBox);
-  RadioButton3->setObjectName("RadioButton3");
-  RadioButton3->move(8, 19);
-  SendSpecificRadio = new QRadioButton("Send Specific Source File:", FileGroupBox);
-  SendSpecificRadio->setObjectName("SendSpecificRadio");
-  SendSpecificRadio->move(8, 42);
-  SendSpecificRadio->setChecked(true);
   // The group's texts in the regular weight, so that they fit its width.
   QFont regular = FileGroupBox->font();
   regular.setBold(false);
-  RadioButton3->setFont(regular);
+  SendSpecificRadio = new QRadioButton("Send Specific Source File:", FileGroupBox);
+  SendSpecificRadio->setObjectName("SendSpecificRadio");
   SendSpecificRadio->setFont(regular);
+  SendSpecificRadio->adjustSize();
+  SendSpecificRadio->setChecked(true);
+  // The first choice's long text wraps in a label of its own, where the
+  // button's text would stand; the group grows by the lines it adds.
+  QStyleOptionButton option;
+  option.initFrom(SendSpecificRadio);
+  option.text = SendSpecificRadio->text();
+  int textLeft = 8 + style()->subElementRect(QStyle::SE_RadioButtonContents, &option, SendSpecificRadio).left();
+  int rowHeight = SendSpecificRadio->height();
+  RadioButton3 = new QRadioButton(FileGroupBox);
+  RadioButton3->setObjectName("RadioButton3");
+  RadioButton3->setAccessibleName(QString::fromUtf8(kNoSourceText));
+  RadioButton3->setGeometry(8, 19, textLeft - 8, rowHeight);
+  NoSourceLabel = new ClickLabel(QString::fromUtf8(kNoSourceText), FileGroupBox);
+  NoSourceLabel->setObjectName("NoSourceLabel");
+  NoSourceLabel->setFont(regular);
+  NoSourceLabel->setWordWrap(true);
+  int textWidth = FileGroupBox->width() - 8 - textLeft;
+  int textTop = 19 + (rowHeight - NoSourceLabel->fontMetrics().height()) / 2;
+  NoSourceLabel->setGeometry(textLeft, textTop, textWidth, NoSourceLabel->heightForWidth(textWidth));
+  connect(NoSourceLabel, &ClickLabel::clicked, RadioButton3, [this] {
+    RadioButton3->setChecked(true);
+    RadioButton3->setFocus();
+  });
+  int grow = std::max(0, NoSourceLabel->geometry().bottom() + 4 - 42);  // below the second row's designed top
+  SendSpecificRadio->move(8, 42 + grow);
   SpecificNameCombo = new QLineEdit(FileGroupBox);
   SpecificNameCombo->setObjectName("SpecificNameCombo");
-  int left = std::max(181, 8 + SendSpecificRadio->sizeHint().width() + 4);
-  SpecificNameCombo->setGeometry(left, 38, 487 - left, 23);
+  int left = std::max(181, 8 + SendSpecificRadio->width() + 4);
+  SpecificNameCombo->setGeometry(left, 38 + grow, 487 - left, 23);
   SpecificNameButton = new QToolButton(FileGroupBox);
   SpecificNameButton->setText("...");
-  SpecificNameButton->setGeometry(487, 38, 26, 23);
+  SpecificNameButton->setGeometry(487, 38 + grow, 26, 23);
+  FileGroupBox->resize(FileGroupBox->width(), FileGroupBox->height() + grow);
   setTabOrder(Memo, OKButton);
   Memo->setFocus();
 
@@ -83,7 +106,21 @@ void TTextEntryForm::SpecificNameComboCustomDlg() {
 
 std::string TTextEntryForm::infoCaption() const { return InfoLabel->text().toStdString(); }
 
-void TTextEntryForm::setInfoCaption(const std::string& caption) { InfoLabel->setText(QString::fromStdString(caption)); }
+void TTextEntryForm::setInfoCaption(const std::string& caption) {
+  InfoLabel->setText(QString::fromStdString(caption));
+  // A caption longer than its line wraps, and the memo gives up the room.
+  const int memoBottom = 39 + 177;
+  InfoLabel->setWordWrap(InfoLabel->sizeHint().width() > InfoLabel->width());
+  int height = InfoLabel->wordWrap() ? InfoLabel->heightForWidth(InfoLabel->width()) : 17;
+  InfoLabel->resize(InfoLabel->width(), height);
+  int memoTop = std::max(39, InfoLabel->y() + height + 3);
+  Memo->setGeometry(Memo->x(), memoTop, Memo->width(), memoBottom - memoTop);
+}
+
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit clicked();
+  QLabel::mousePressEvent(event);
+}
 
 bool TTextEntryForm::showModal() { return exec() == QDialog::Accepted; }
 

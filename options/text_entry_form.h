@@ -3,12 +3,13 @@
 // report, and the two flows that show it and send.
 
 #include <QDialog>
+#include <QLabel>
 #include <memory>
+#include <string_view>
 
 #include "options/report.h"
 
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,6 +17,21 @@ class QRadioButton;
 class QToolButton;
 
 namespace options {
+
+inline constexpr std::string_view kNoSourceText =
+    "Send No Source File - We may not be able to reproduce this bug without an example";
+
+// A label that a click on chooses the button it stands for.
+class ClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+};
 
 class TTextEntryForm : public QDialog, public ReportView {
   Q_OBJECT
@@ -38,6 +54,7 @@ class TTextEntryForm : public QDialog, public ReportView {
   QGroupBox* FileGroupBox;
   QRadioButton* SendSpecificRadio;
   QRadioButton* RadioButton3;
+  ClickLabel* NoSourceLabel;  // RadioButton3's text
   QLineEdit* SpecificNameCombo;
   QToolButton* SpecificNameButton;
 

@@ -19,10 +19,9 @@
 namespace options {
 namespace {
 
-// The bytes of a regular file; nullopt when it cannot be read. noFollow: a
-// link in the file's place counts as no file.
-std::optional<std::string> readRegularFile(const std::string& path, bool noFollow) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+// The bytes of a regular file; nullopt when it cannot be read.
+std::optional<std::string> readRegularFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::optional<std::string> bytes;
@@ -57,24 +56,13 @@ struct SourceFree {
 
 int ZipArchiveWriter::addFiles(std::string_view archiveName, const std::vector<std::string>& files, int level) {
   std::string archivePath = platform::tempPath() + std::string(archiveName);
-  std::string existing = readRegularFile(archivePath, true).value_or(std::string());
 
   zip_error_t error;
   zip_error_init(&error);
-  // The buffer source owns its bytes: writing the new archive releases the
-  // old ones.
-  void* bytes = nullptr;
-  if (!existing.empty()) {
-    bytes = std::malloc(existing.size());
-    if (!bytes) return fail(archivePath, std::strerror(ENOMEM));
-    std::memcpy(bytes, existing.data(), existing.size());
-  }
-  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(bytes, existing.size(), 1, &error));
-  if (!buffer) {
-    std::free(bytes);
-    return fail(archivePath, zip_error_strerror(&error));
-  }
-  zip_t* archive = zip_open_from_source(buffer.get(), ZIP_CREATE, &error);
+  // A new archive every time, built in a buffer source that owns its bytes.
+  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 1, &error));
+  if (!buffer) return fail(archivePath, zip_error_strerror(&error));
+  zip_t* archive = zip_open_from_source(buffer.get(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) {
     std::string reason = zip_error_strerror(&error);
     zip_error_fini(&error);
@@ -84,7 +72,7 @@ int ZipArchiveWriter::addFiles(std::string_view archiveName, const std::vector<s
 
   int added = 0;
   for (const auto& file : files) {
-    auto bytes = readRegularFile(file, false);
+    auto bytes = readRegularFile(file);
     if (!bytes) continue;
     void* data = std::malloc(bytes->empty() ? 1 : bytes->size());
     if (!data) continue;
