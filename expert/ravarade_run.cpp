@@ -5,6 +5,7 @@
 #include "expert/build.h"
 #include "expert/ide_utils.h"
 #include "expert/workhorse.h"
+#include "platform/global_memory.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
 
@@ -15,8 +16,8 @@ using EngineEntry = std::int16_t (*)(std::int32_t inputCapacity, std::int32_t ou
 
 constexpr std::int32_t kEngineOutputSize = 32000;
 constexpr int kReadPiece = 32000;
-// Large enough to be mapped on its own, so a freed block leaves the process.
-constexpr std::size_t kOutputBlock = 1u << 20;
+// The smallest block of formatted text.
+constexpr std::size_t kOutputBlock = 64u << 10;
 
 // Runs a cleanup when the scope ends, also when an exception passes.
 template <class F>
@@ -99,8 +100,10 @@ bool TQuillomateExpert::CollectChunk(const char* buffer, std::int32_t length) {
   if (length > 0 && buffer) {
     auto n = static_cast<std::size_t>(length);
     if (OutputStream.empty() || OutputStream.back().capacity() - OutputStream.back().size() < n) {
+      // Room for the source with a quarter more: most texts fit one block.
       OutputStream.emplace_back();
-      OutputStream.back().reserve(std::max(n, kOutputBlock));
+      OutputStream.back().reserve(std::max({n, kOutputBlock, InputCopySize + InputCopySize / 4}));
+      platform::memory::adviseHugePages(OutputStream.back().data(), OutputStream.back().capacity());
     }
     OutputStream.back().append(buffer, n);
   }

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/global_memory.h"
+
 namespace idehost {
 
 Buffer::~Buffer() {
@@ -117,8 +119,9 @@ std::size_t HostWriter::clamp(int position) const {
 void HostWriter::grow(std::size_t more) {
   // The first growth reserves room for a text twice the old one: pages not
   // written are never touched, and a whole new text then needs no copy.
-  if (new_.capacity() - new_.size() < more && new_.capacity() < 2 * oldSize_)
-    new_.reserve(std::max(2 * oldSize_, new_.size() + more));
+  if (new_.capacity() - new_.size() >= more || new_.capacity() >= 2 * oldSize_) return;
+  new_.reserve(std::max(2 * oldSize_, new_.size() + more));
+  platform::memory::adviseHugePages(new_.data(), new_.capacity());
 }
 
 void HostWriter::copyOld(std::size_t to) {
@@ -130,16 +133,30 @@ void HostWriter::copyOld(std::size_t to) {
   pos_ = to;
 }
 
+void HostWriter::change() {
+  if (changed_) return;
+  // Until now the new text is the old one up to here; it is made only now,
+  // so that a writer that only moves (to learn the length) copies nothing.
+  std::size_t copied = pos_;
+  pos_ = 0;
+  copyOld(copied);
+  changed_ = true;
+}
+
 bool HostWriter::CopyTo(int position) {
-  copyOld(clamp(position));
+  std::size_t to = clamp(position);
+  if (changed_)
+    copyOld(to);
+  else
+    pos_ = std::max(pos_, to);
   return true;
 }
 
 bool HostWriter::DeleteTo(int position) {
   std::size_t to = clamp(position);
   if (to > pos_) {
+    change();
     pos_ = to;
-    changed_ = true;
   }
   return true;
 }
@@ -147,9 +164,9 @@ bool HostWriter::DeleteTo(int position) {
 bool HostWriter::Insert(const char* text, int length) {
   if (length < 0 || (length > 0 && !text)) return false;
   if (length > 0) {
+    change();
     grow(static_cast<std::size_t>(length));
     new_.append(text, static_cast<std::size_t>(length));
-    changed_ = true;
   }
   return true;
 }

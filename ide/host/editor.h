@@ -106,6 +106,7 @@ class HostWriter : public HostObject<ide::Writer> {
   std::size_t clamp(int position) const;
   void copyOld(std::size_t to);
   void grow(std::size_t more);
+  void change();
 
   std::shared_ptr<Buffer> buffer_;
   bool undoable_;
