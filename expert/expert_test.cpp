@@ -87,7 +87,7 @@ TEST_P(MenuTest, TheShortCutRunsRavarade) {
   start({GetParam()});
   auto buffer = open("u.pas", "unit u;");
   EXPECT_TRUE(host->pressShortCut(ide::TextToShortCut("Ctrl+Alt+B")));
-  EXPECT_EQ(buffer->text, "UNIT U;");
+  EXPECT_EQ(buffer->text(), "UNIT U;");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, MenuTest, ::testing::Values(2, 3, 4));
@@ -215,7 +215,7 @@ TEST_P(RunFailureTest, EndsAsTheTableSays) {
   if (c.file) open(c.file, c.text, c.mode);
   std::map<std::string, std::string> before;
   for (const char* f : {c.file, c.companion})
-    if (f) before[f] = host->buffer(path(f))->text;
+    if (f) before[f] = host->buffer(path(f))->text();
   ravarade();
   std::vector<std::string> expected;
   for (std::string text : c.boxes) {
@@ -225,7 +225,7 @@ TEST_P(RunFailureTest, EndsAsTheTableSays) {
   EXPECT_EQ(boxes.texts(), expected);
   for (const auto& [f, text] : before) {
     bool isFormatted = c.formatted && f == c.formatted;
-    EXPECT_EQ(host->buffer(path(f))->text, isFormatted ? upper(text) : text) << f;
+    EXPECT_EQ(host->buffer(path(f))->text(), isFormatted ? upper(text) : text) << f;
   }
 }
 
@@ -257,7 +257,7 @@ TEST_P(WriteBackTest, TheEditorHoldsExactlyTheFormattedText) {
   std::string text("unit a;\0 b\r\nend.xy", 18);
   auto buffer = open("a.pas", text);
   ravarade();
-  EXPECT_EQ(buffer->text, upper(text));
+  EXPECT_EQ(buffer->text(), upper(text));
   EXPECT_TRUE(boxes.boxes().empty());
   auto log = engineLog();
   EXPECT_EQ(log["read"], "18");
@@ -284,7 +284,7 @@ TEST_P(WriteBackTest, TextsOfAnySizeAreReadAndWrittenWhole) {
     EXPECT_EQ(log["capacity"], c.capacity) << c.length;
     EXPECT_EQ(log["read"], std::to_string(c.length));
     EXPECT_EQ(log["chunks"], c.chunks);
-    EXPECT_TRUE(buffer->text == upper(text)) << c.length;
+    EXPECT_TRUE(buffer->text() == upper(text)) << c.length;
   }
 }
 
@@ -296,12 +296,29 @@ TEST_P(WriteBackTest, AnEmptyEditorIsLeftAlone) {
   EXPECT_EQ(log["capacity"], "11264");
   EXPECT_EQ(log["read"], "0");
   EXPECT_EQ(log["chunks"], "0");
-  EXPECT_EQ(buffer->text, "");
+  EXPECT_EQ(buffer->text(), "");
   EXPECT_TRUE(buffer->undoSteps.empty());
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WriteBackTest, ::testing::Values(2, 3, 4));
+
+TEST_F(ExpertRig, EveryRunLoadsTheEngineFileAfresh) {
+  start({2, 0, Engine::RealCopy});
+  std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  auto buffer = open("p.pas", source);
+  ravarade();
+  std::string formatted = buffer->text();
+  EXPECT_NE(formatted, source) << "the real engine formats";
+  EXPECT_FALSE(platform::modules::findLoaded("Ravarade")) << "the engine stays mapped after it was freed";
+  // Another engine in its place: the second run of this process runs it.
+  std::string engine = installDir + "/bin/ravarade.so";
+  std::filesystem::copy_file(QM_STUB_ENGINE, engine + ".new");
+  std::filesystem::rename(engine + ".new", engine);
+  ravarade();
+  EXPECT_EQ(buffer->text(), upper(formatted));
+  EXPECT_TRUE(boxes.boxes().empty());
+}
 
 struct UndoCase {
   int build;
@@ -323,10 +340,10 @@ TEST_P(UndoTest, TheWriteBackIsOneUndoStepWhenTheSettingAllows) {
   auto buffer = open("p.pas", old);
   buffer->undoSteps.push_back("an older step");
   ravarade();
-  EXPECT_EQ(buffer->text, upper(old));
+  EXPECT_EQ(buffer->text(), upper(old));
   if (c.undoable) {
     ASSERT_TRUE(buffer->undo());
-    EXPECT_EQ(buffer->text, old);
+    EXPECT_EQ(buffer->text(), old);
     EXPECT_EQ(buffer->undoSteps, std::vector<std::string>{"an older step"});
   } else {
     EXPECT_TRUE(buffer->undoSteps.empty());

@@ -41,11 +41,6 @@ double majorOf(std::string_view version) {
   return ec == std::errc() && end == head.data() + head.size() ? value : 0;
 }
 
-std::string_view fileNamePart(std::string_view path) {
-  auto sep = path.find_last_of("/\\");
-  return sep == std::string_view::npos ? path : path.substr(sep + 1);
-}
-
 bool equalNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -95,18 +90,16 @@ ide::Module* CurrentModule(ide::ToolServices* toolServices) {
 
 bool IsReadOnly(const std::string& fileName) {
   namespace win = platform::windows;
-  std::string_view name = fileNamePart(fileName);
-  bool readOnly = false;
+  if (fileName.empty()) return false;
   for (auto form : win::children(nullptr)) {
-    if (win::className(form) != "TEditWindow" || !equalNoCase(fileNamePart(win::windowText(form)), name))
-      continue;
+    if (win::className(form) != "TEditWindow" || win::windowText(form) != fileName) continue;
     for (auto bar : win::children(form)) {
       if (win::className(bar) != "TStatusBar") continue;
       auto panels = win::panels(bar);
-      if (panels.size() >= 3) readOnly = panels[2] == "Read only";
+      if (panels.size() >= 3 && panels[2] == "Read only") return true;
     }
   }
-  return readOnly;
+  return false;
 }
 
 std::int64_t EditorTextLength(ide::Editor* editor) {

@@ -25,8 +25,9 @@ std::string CurrentModuleName(ide::ToolServices* toolServices);
 ide::Module* CurrentModule(ide::ToolServices* toolServices);
 
 // Whether the IDE shows the file's editor as read-only: an editor window
-// whose caption names the file and whose status bar's third panel reads
-// "Read only" (the last one examined decides).
+// whose caption is the file's whole path and whose status bar's third panel
+// reads "Read only". An editor of another file with the same name has no
+// say.
 bool IsReadOnly(const std::string& fileName);
 
 // The whole length of the editor's text.

@@ -101,15 +101,18 @@ TEST(IdeUtilsTest, ReadOnlyIsWhatTheEditorsStatusBarSays) {
   auto other = win::createWindow("TForm", "/src/Unit4.pas");
   win::setPanels(win::createWindow("TStatusBar", "", other), {"", "", "Read only"});
 
-  EXPECT_TRUE(expert::IsReadOnly("/elsewhere/UNIT1.PAS"));  // the name part decides, in any case
-  EXPECT_TRUE(expert::IsReadOnly("C:\\src\\Unit1.pas"));
+  EXPECT_TRUE(expert::IsReadOnly("/src/Unit1.pas"));
+  // Another file of the same name is another editor.
+  EXPECT_FALSE(expert::IsReadOnly("/elsewhere/Unit1.pas"));
+  EXPECT_FALSE(expert::IsReadOnly("/src/UNIT1.PAS"));
   EXPECT_FALSE(expert::IsReadOnly("/src/Unit2.pas"));
   EXPECT_FALSE(expert::IsReadOnly("/src/Unit3.pas"));  // no third panel
   EXPECT_FALSE(expert::IsReadOnly("/src/Unit4.pas"));  // not an editor
   EXPECT_FALSE(expert::IsReadOnly(""));
-  // Several editors of the same name: the last one examined decides.
+  // A writable editor of the same name opened later changes nothing.
   auto a2 = editor("/other/Unit1.pas", {"", "", "Insert"});
-  EXPECT_FALSE(expert::IsReadOnly("/src/Unit1.pas"));
+  EXPECT_TRUE(expert::IsReadOnly("/src/Unit1.pas"));
+  EXPECT_FALSE(expert::IsReadOnly("/other/Unit1.pas"));
   for (auto w : {a, b, c, other, a2}) win::destroyWindow(w);
 }
 

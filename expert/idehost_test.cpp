@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <thread>
 
 #include "platform/registry.h"
@@ -25,6 +28,7 @@ namespace names = settings::store::ide;
 struct Outcome {
   int status = -1;
   std::string out, err;
+  long peakKilobytes = 0;
 };
 
 class IdehostTest : public ::testing::Test {
@@ -46,8 +50,9 @@ class IdehostTest : public ::testing::Test {
       ::_exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err), usage.ru_maxrss};
   }
   std::string file(const std::string& name, const std::string& bytes, unsigned mode = 0644) {
     std::string path = sandbox.root() + "/" + name;
@@ -135,8 +140,10 @@ TEST_F(IdehostTest, AParseErrorLeavesTheFileUntouched) {
     std::string path = file("broken.pas", source);
     Outcome r = idehost({path});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("Ravarade.dll ERROR: LINE:", 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    auto l = lines(r.err);
+    ASSERT_EQ(l.size(), 2u) << r.err;
+    EXPECT_EQ(l[0], path + ":");
+    EXPECT_EQ(l[1].rfind("Ravarade.dll ERROR: LINE:", 0), 0u) << r.err;
     EXPECT_EQ(readFile(path), source);
   }
 }
@@ -147,7 +154,7 @@ TEST_F(IdehostTest, Versions3And4AreRefusedByTheEngine) {
     std::string path = file("p.pas", source);
     Outcome r = idehost({"--ide-version", version, path});
     EXPECT_EQ(r.status, 1) << version;
-    EXPECT_EQ(r.err, "Ravarade.dll ERROR: This version of Ravarade.dll is only for Delphi 2.\n") << version;
+    EXPECT_EQ(r.err, path + ":\nRavarade.dll ERROR: This version of Ravarade.dll is only for Delphi 2.\n") << version;
     EXPECT_EQ(readFile(path), source);
   }
 }
@@ -156,17 +163,62 @@ TEST_F(IdehostTest, AnEmptyFileStaysEmpty) {
   std::string path = file("empty.pas", "");
   Outcome r = idehost({path, path});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "idehost: 0 formatted, 2 unchanged, 0 refused\n");
   EXPECT_EQ(readFile(path), "");
 }
 
-TEST_F(IdehostTest, AReadOnlyFileIsRefused) {
-  std::string source = "program P; begin a:=1; end.";
-  std::string path = file("ro.pas", source, 0444);
+TEST_F(IdehostTest, AReadOnlyFileIsNeverWrittenWhateverElseTheRunOpens) {
+  // A writable file of the same name, and the read-only one visited again.
+  std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  std::string ro = file("a/Unit1.pas", source, 0444);
+  std::string rw = file("b/Unit1.pas", source);
+  Outcome r = idehost({ro, rw, ro});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, ro + ":\nDelphi 2: Error - File is Read Only!\n" +  //
+                       ro + ":\nDelphi 2: Error - File is Read Only!\n" +
+                       "idehost: 1 formatted, 0 unchanged, 2 refused\n");
+  EXPECT_EQ(readFile(ro), source);
+  EXPECT_NE(readFile(rw), source);
+  struct stat st {};
+  ::stat(ro.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST_F(IdehostTest, EveryMessageFollowsThePathOfItsFileAndTheRunGoesOn) {
+  std::string good = file("good.pas", "program P;\r\nbegin\r\na:=1;\r\nend.\r\n");
+  std::string same = file("same.pas", "");
+  std::string broken = file("broken.pas", "program P;\r\nbegin\r\n  a := (1;\r\nend.\r\n");
+  std::string missing = sandbox.root() + "/missing.pas";
+  std::string folder = sandbox.root() + "/folder.pas";
+  std::filesystem::create_directories(folder);
+  std::string form = file("Form1.dfm", "object Form1: TForm1\r\nend\r\n");
+  std::string formWithUnit = file("Form2.dfm", "object Form2: TForm2\r\nend\r\n");
+  std::string unitText = "unit Form2;\r\ninterface\r\nimplementation\r\nprocedure X;\r\nbegin\r\na:=1;\r\nend;\r\nend.\r\n";
+  std::string unit = file("Form2.pas", unitText);
+  Outcome r = idehost({missing, good, folder, broken, same, form, formWithUnit});
+  EXPECT_EQ(r.status, 1);
+  auto l = lines(r.err);
+  ASSERT_EQ(l.size(), 9u) << r.err;
+  EXPECT_EQ(l[0], missing + ":");
+  EXPECT_EQ(l[1], "Delphi 2: Cannot open file " + missing + ": No such file or directory.");
+  EXPECT_EQ(l[2], folder + ":");
+  EXPECT_EQ(l[3], "Delphi 2: Cannot open file " + folder + ": Is a directory.");
+  EXPECT_EQ(l[4], broken + ":");
+  EXPECT_EQ(l[5].rfind("Ravarade.dll ERROR: LINE:", 0), 0u) << l[5];
+  EXPECT_EQ(l[6], form + ":");
+  EXPECT_EQ(l[7], "idehost: no unit " + sandbox.root() + "/Form1.pas beside this form file");
+  EXPECT_EQ(l[8], "idehost: 2 formatted, 1 unchanged, 4 refused");
+  EXPECT_EQ(readFile(good), "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n");
+  EXPECT_NE(readFile(unit), unitText);
+  EXPECT_EQ(readFile(form), "object Form1: TForm1\r\nend\r\n");
+}
+
+TEST_F(IdehostTest, AnUnreadableFileIsNamedWithTheReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
+  std::string path = file("secret.pas", "unit u;", 0200);
   Outcome r = idehost({path});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Delphi 2: Error - File is Read Only!\n");
-  EXPECT_EQ(readFile(path), source);
+  EXPECT_EQ(r.err, path + ":\nDelphi 2: Cannot open file " + path + ": Permission denied.\n");
 }
 
 TEST_F(IdehostTest, FormatsAFileInPlace) {
@@ -222,11 +274,62 @@ TEST_F(IdehostTest, UsageErrors) {
   EXPECT_EQ(help.out.rfind("usage: idehost", 0), 0u);
 }
 
-TEST_F(IdehostTest, AFileThatCannotBeOpenedIsABox) {
-  std::string missing = sandbox.root() + "/missing.pas";
-  Outcome r = idehost({missing});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Delphi 2: Cannot open file " + missing + ".\n");
+TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeOpenedIsNamedWithTheReason) {
+  std::string db = sandbox.root() + "/config/quillomate/registry.db";
+  std::string source = "program P; begin a:=1; end.";
+  std::string path = file("p.pas", source);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  };
+  for (const auto& c : {Case{"garbage", [&] { writeFile(db, std::string(4096, 'x')); }, "file is not a database"},
+                        Case{"a folder", [&] { std::filesystem::create_directories(db); }, "Is a directory"},
+                        Case{"no permission",
+                             [&] {
+                               writeFile(db, "");
+                               ::chmod(db.c_str(), 0);
+                             },
+                             "Permission denied"}}) {
+    std::filesystem::remove_all(std::filesystem::path(db).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(db).parent_path());
+    if (std::string(c.what) == "no permission" && ::geteuid() == 0) {
+      std::cout << "skipped the unreadable database: the superuser reads any file\n";
+      continue;
+    }
+    c.make();
+    Outcome r = idehost({path});
+    EXPECT_EQ(r.status, 1) << c.what;
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u) << r.err;
+    // The expert's own box first, then the line that names the database.
+    EXPECT_EQ(l[0].rfind("Delphi 2: Quillomate DLL Missing.", 0), 0u) << r.err;
+    auto named = std::find_if(l.begin(), l.end(), [&](const std::string& line) {
+      return line.rfind("idehost: cannot open the settings database " + db + ": ", 0) == 0 &&
+             line.find(c.reason) != std::string::npos;
+    });
+    EXPECT_NE(named, l.end()) << c.what << "\n" << r.err;
+    EXPECT_EQ(readFile(path), source);
+  }
+}
+
+TEST_F(IdehostTest, PeakMemoryDoesNotGrowWithTheNumberOfFiles) {
+  std::string unit = "program P;\r\nbegin\r\n";
+  while (unit.size() < 30000) unit += "  Total:=Total+Values[Index]*2;\r\n";
+  unit += "end.\r\n";
+  auto peakKilobytes = [&](int files) {
+    std::vector<std::string> args;
+    for (int i = 0; i < files; ++i) args.push_back(file("many/u" + std::to_string(i) + ".pas", unit));
+    Outcome r = idehost(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "idehost: " + std::to_string(files) + " formatted, 0 unchanged, 0 refused\n");
+    return r.peakKilobytes;
+  };
+  long few = peakKilobytes(10);
+  long many = peakKilobytes(300);
+  // 300 files of 30 KB kept open would be 9 MB more (twice that with their
+  // formatted texts); what one file needs is far less.
+  EXPECT_LT(many, few + 2048) << few << " KB for 10 files, " << many << " KB for 300";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "expert/build.h"
 #include "expert/ide_utils.h"
 #include "expert/workhorse.h"
+#include "platform/global_memory.h"
 #include "platform/modules.h"
+#include "platform/registry.h"
 
 namespace expert {
 namespace {
@@ -14,6 +16,8 @@ using EngineEntry = std::int16_t (*)(std::int32_t inputCapacity, std::int32_t ou
 
 constexpr std::int32_t kEngineOutputSize = 32000;
 constexpr int kReadPiece = 32000;
+// The smallest block of formatted text.
+constexpr std::size_t kOutputBlock = 64u << 10;
 
 // Runs a cleanup when the scope ends, also when an exception passes.
 template <class F>
@@ -56,11 +60,17 @@ void TQuillomateExpert::RavaradeClick() {
     return;
   }
   OutputStream.clear();
-  InputCopy.clear();
+  InputCopySize = 0;
   InputComplete = false;
   RunBroken = false;
-  std::int16_t result = entry(EngineBufferSize(Editor.get()), kEngineOutputSize);
+  std::int16_t result;
+  {
+    // The engine reads a few hundred settings: one read transaction for all.
+    platform::registry::ReadTransaction settingsRead;
+    result = entry(EngineBufferSize(Editor.get()), kEngineOutputSize);
+  }
   if ((result & 0xFFFF) == 0 && DataWritten && InputComplete && !RunBroken) PutText();
+  OutputStream.clear();
 }
 
 std::int32_t TQuillomateExpert::GetText(char* buffer, std::int32_t capacity) {
@@ -79,7 +89,7 @@ std::int32_t TQuillomateExpert::GetText(char* buffer, std::int32_t capacity) {
     placed += got;
     if (got < ask) break;
   }
-  InputCopy.append(buffer, static_cast<std::size_t>(placed));
+  InputCopySize += static_cast<std::size_t>(placed);
   // Only a text read to its end may be replaced by what the engine makes of it.
   char probe;
   InputComplete = reader->GetText(placed, &probe, 1) == 0;
@@ -87,7 +97,16 @@ std::int32_t TQuillomateExpert::GetText(char* buffer, std::int32_t capacity) {
 }
 
 bool TQuillomateExpert::CollectChunk(const char* buffer, std::int32_t length) {
-  if (length > 0 && buffer) OutputStream.append(buffer, static_cast<std::size_t>(length));
+  if (length > 0 && buffer) {
+    auto n = static_cast<std::size_t>(length);
+    if (OutputStream.empty() || OutputStream.back().capacity() - OutputStream.back().size() < n) {
+      // Room for the source with a quarter more: most texts fit one block.
+      OutputStream.emplace_back();
+      OutputStream.back().reserve(std::max({n, kOutputBlock, InputCopySize + InputCopySize / 4}));
+      platform::memory::adviseHugePages(OutputStream.back().data(), OutputStream.back().capacity());
+    }
+    OutputStream.back().append(buffer, n);
+  }
   DataWritten = true;
   return true;
 }
@@ -103,11 +122,14 @@ void TQuillomateExpert::PutText() {
   int start = writer->Position();
   writer->CopyTo(0);
   // The whole old text goes; the formatted text takes its place.
-  writer->DeleteTo(static_cast<int>(InputCopy.size()));
-  for (std::size_t at = 0; at < OutputStream.size();) {
-    int piece = static_cast<int>(std::min<std::size_t>(build::kInsertPiece, OutputStream.size() - at));
-    writer->Insert(OutputStream.data() + at, piece);
-    at += static_cast<std::size_t>(piece);
+  writer->DeleteTo(static_cast<int>(InputCopySize));
+  for (std::string& block : OutputStream) {
+    for (std::size_t at = 0; at < block.size();) {
+      int piece = static_cast<int>(std::min<std::size_t>(build::kInsertPiece, block.size() - at));
+      writer->Insert(block.data() + at, piece);
+      at += static_cast<std::size_t>(piece);
+    }
+    std::string().swap(block);
   }
   writer->CopyTo(start);
 }

@@ -103,7 +103,7 @@ void TQuillomateExpert::Create() {
   gToolServices->AddNotifier(Notifier.get());
   Editor.reset();
   Module.reset();
-  InputCopy.clear();
+  InputCopySize = 0;
   OutputStream.clear();
 }
 

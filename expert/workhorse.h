@@ -72,8 +72,11 @@ class TQuillomateExpert : public ide::RefCounted<ide::Expert> {
   bool DataWritten = false;
   ide::ShortCut RavaradeShortCut = 0, OptionsShortCut = 0, BugShortCut = 0, EnhancementShortCut = 0;
   std::string DllPath;
-  std::string InputCopy;
-  std::string OutputStream;
+  // Bytes handed to the engine: only their count is ever used.
+  std::size_t InputCopySize = 0;
+  // The formatted text in blocks, so that it is never copied while it grows
+  // and each block can go as soon as the editor has it.
+  std::vector<std::string> OutputStream;
   bool ShortCutsApplied = false;
 
  private:

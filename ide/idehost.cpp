@@ -3,9 +3,13 @@
 //   idehost [--ide-version N] [--menu] [--key TEXT | --click CAPTION] [FILE...]
 //
 // Each FILE is opened as the current editor buffer, Edit > Ravarade is run on
-// it (or the given shortcut is pressed, or the given item clicked), and the
-// buffer is saved when it changed. Message boxes go to standard error as
-// "<title>: <text>". Exit status: 0 no box, 1 a box was shown, 2 usage error.
+// it (or the given shortcut is pressed, or the given item clicked), the
+// buffer is saved when it changed, and closed. Message boxes go to standard
+// error as "<title>: <text>", after a line with the path of the file they
+// concern. Exit status: 0 no box, 1 a box was shown, 2 usage error.
+
+#include <malloc.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include "ide/host/host.h"
 #include "ide/shortcut.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/version_info.h"
 
 namespace {
@@ -34,7 +39,9 @@ const char* const kUsage =
     "  --click CAPTION  click the Edit-menu item with this caption instead\n"
     "  --ide-version N  play IDE version 2, 3 or 4\n"
     "\n"
-    "Message boxes are printed to standard error as \"<title>: <text>\".\n"
+    "Message boxes are printed to standard error as \"<title>: <text>\", after a\n"
+    "line with the path of the file they concern; a run over several files ends\n"
+    "with a line that counts the files formatted, unchanged and refused.\n"
     "Exit status: 0 when no box was shown, 1 when one was, 2 for a usage error\n"
     "(also a caption or shortcut that no menu item has).\n";
 
@@ -112,11 +119,23 @@ int main(int argc, char** argv) {
   }
   Options o;
   if (std::string why = parse(argc, argv, o); !why.empty()) return usageError(why);
+  // Texts of whole files come and go: with a fixed threshold every large
+  // block is mapped on its own and given back when freed, so the peak of a
+  // run is that of its largest file.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
   int boxes = 0;
-  platform::setMessageBoxSink([&boxes](const platform::MessageBoxCall& call) {
+  // The file whose turn it is; its path is printed once, before its first box.
+  std::string turn;
+  bool turnAnnounced = true;
+  platform::setMessageBoxSink([&](const platform::MessageBoxCall& call) {
     ++boxes;
-    std::string line = call.title + ": " + printable(call.text) + "\n";
+    std::string line;
+    if (!turnAnnounced) {
+      line = turn + ":\n";
+      turnAnnounced = true;
+    }
+    line += call.title + ": " + printable(call.text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return static_cast<int>(platform::IDOK);
@@ -133,11 +152,16 @@ int main(int argc, char** argv) {
                       {"\\StringFileInfo\\040904E4\\FileVersion", version}});
 
   bool missingItem = false;
+  int formatted = 0, unchanged = 0, refused = 0;
   {
     idehost::Host host({o.ideVersion, {}, bin.parent_path().string()});
     std::string expert = (bin / ("d" + std::to_string(o.ideVersion)) / "quillomate.so").string();
     host.loadExpert(expert);
     host.processMessages();
+    // The expert's own box says what it cannot do without its settings; this
+    // says which database failed and why.
+    if (std::string why = platform::registry::openError(); !why.empty())
+      std::cerr << "idehost: cannot open the settings database " << why << "\n";
 
     if (o.menu) {
       for (const auto& line : host.editMenu())
@@ -164,14 +188,37 @@ int main(int argc, char** argv) {
 
     if (o.files.empty() && (o.key || o.click)) missingItem = !act();
     for (const auto& file : o.files) {
-      if (!host.openFile(file)) continue;
-      if (!act()) {
-        missingItem = true;
-        break;
+      turn = file;
+      turnAnnounced = false;
+      int boxesBefore = boxes;
+      bool saved = false;
+      if (host.openFile(file)) {
+        const std::string& current = host.currentFile();
+        if (current.size() > 4 && ::strcasecmp(current.c_str() + current.size() - 4, ".dfm") == 0) {
+          std::string unit = current.substr(0, current.size() - 3) + "pas";
+          if (!host.buffer(unit))
+            platform::messageBox(nullptr, "no unit " + unit + " beside this form file", "idehost", platform::MB_OK);
+        }
+        if (!act()) {
+          missingItem = true;
+          break;
+        }
+        saved = host.changedCount() > 0 && host.saveChanged();
       }
-      host.saveChanged();
+      // Saved or refused, the buffers go: memory stays that of one file.
+      host.closeAll();
+      if (boxes > boxesBefore)
+        ++refused;
+      else if (saved)
+        ++formatted;
+      else
+        ++unchanged;
     }
+    turn.clear();
+    turnAnnounced = true;
     host.unloadExpert();
   }
+  if (o.files.size() > 1)
+    std::cerr << "idehost: " << formatted << " formatted, " << unchanged << " unchanged, " << refused << " refused\n";
   return boxes > 0 ? 1 : missingItem ? 2 : 0;
 }

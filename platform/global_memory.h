@@ -19,4 +19,10 @@ Handle globalFree(Handle block);  // null on success, as the original
 // The n-th allocation from now (1 = the next one) fails; 0 turns failing off.
 void failAllocation(int nth);
 
+// Asks for huge pages under the whole 2 MB pages of a large region the
+// caller owns (a buffer about to hold a whole source text): filling it then
+// takes a few page faults instead of one for every 4 KB. Smaller regions
+// are left alone.
+void adviseHugePages(void* data, std::size_t bytes);
+
 }  // namespace platform::memory

@@ -33,6 +33,11 @@ const char* const kSchema =
 std::mutex gMutex;
 sqlite3* gDb = nullptr;
 bool gOpenFailed = false;
+std::string gOpenError;
+// Live ReadTransaction objects, and whether the connection is inside the read
+// transaction they share (it begins with the first read after a write).
+int gReadScopes = 0;
+bool gInRead = false;
 
 // Prepared statements of the open connection, by their SQL text (the texts
 // are literals, so their addresses identify them). A reader of the settings
@@ -65,23 +70,45 @@ sqlite3* db() {
   std::string path = databasePath();
   makeDirectories(path.substr(0, path.rfind('/')));
   sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &handle,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  auto fail = [&] {
+    // SQLite's own text says what it found; the system's says why a file
+    // could not be used.
+    std::string reason = handle ? sqlite3_errmsg(handle) : "out of memory";
+    int sysErr = handle ? sqlite3_system_errno(handle) : 0;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sysErr = EISDIR;
+    if (sysErr != 0) reason += std::string(" (") + std::strerror(sysErr) + ")";
+    gOpenError = path + ": " + reason;
     sqlite3_close(handle);
     gOpenFailed = true;
     return nullptr;
-  }
+  };
+  if (sqlite3_open_v2(path.c_str(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK)
+    return fail();
   ::chmod(path.c_str(), 0600);
   sqlite3_busy_timeout(handle, 10000);
   sqlite3_exec(handle, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
-  if (sqlite3_exec(handle, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    sqlite3_close(handle);
-    gOpenFailed = true;
-    return nullptr;
-  }
+  if (sqlite3_exec(handle, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
   gDb = handle;
   return gDb;
+}
+
+// Caller holds gMutex. Reads inside a ReadTransaction's life run in one
+// transaction.
+sqlite3* readDb() {
+  sqlite3* handle = db();
+  if (handle && gReadScopes > 0 && !gInRead)
+    gInRead = sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  return handle;
+}
+
+// Caller holds gMutex.
+void endRead(sqlite3* handle) {
+  if (!gInRead) return;
+  gInRead = false;
+  sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 class Statement {
@@ -140,6 +167,7 @@ class Statement {
 class WriteTransaction {
  public:
   explicit WriteTransaction(sqlite3* handle) : db_(handle) {
+    endRead(handle);
     active_ = handle && sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   }
   ~WriteTransaction() {
@@ -249,9 +277,28 @@ std::string databasePath() {
 void reopen() {
   std::lock_guard lock(gMutex);
   finalizeStatements();
-  if (gDb) sqlite3_close(gDb);
+  if (gDb) {
+    endRead(gDb);
+    sqlite3_close(gDb);
+  }
   gDb = nullptr;
   gOpenFailed = false;
+  gOpenError.clear();
+}
+
+std::string openError() {
+  std::lock_guard lock(gMutex);
+  return gOpenError;
+}
+
+ReadTransaction::ReadTransaction() {
+  std::lock_guard lock(gMutex);
+  ++gReadScopes;
+}
+
+ReadTransaction::~ReadTransaction() {
+  std::lock_guard lock(gMutex);
+  if (--gReadScopes == 0 && gDb) endRead(gDb);
 }
 
 std::optional<Key> Key::open(Hive hive, std::string_view path) {
@@ -264,7 +311,7 @@ std::optional<Key> Key::create(Hive hive, std::string_view path) {
 
 std::optional<Key> Key::openSubkey(std::string_view path) const {
   std::lock_guard lock(gMutex);
-  sqlite3* handle = db();
+  sqlite3* handle = readDb();
   if (!handle) return std::nullopt;
   auto id = walk(handle, id_, path);
   if (!id) return std::nullopt;
@@ -273,7 +320,10 @@ std::optional<Key> Key::openSubkey(std::string_view path) const {
 
 std::optional<Key> Key::createSubkey(std::string_view path) const {
   std::lock_guard lock(gMutex);
-  sqlite3* handle = db();
+  sqlite3* handle = readDb();
+  if (!handle) return std::nullopt;
+  // A key that is there already needs no write lock.
+  if (auto id = walk(handle, id_, path)) return Key(hive_, *id);
   WriteTransaction tx(handle);
   if (!tx.ok()) return std::nullopt;
   auto id = walkCreating(handle, id_, path);
@@ -283,13 +333,13 @@ std::optional<Key> Key::createSubkey(std::string_view path) const {
 
 bool Key::exists() const {
   std::lock_guard lock(gMutex);
-  sqlite3* handle = db();
+  sqlite3* handle = readDb();
   return handle && keyExists(handle, id_);
 }
 
 std::optional<Value> Key::value(std::string_view name) const {
   std::lock_guard lock(gMutex);
-  sqlite3* handle = db();
+  sqlite3* handle = readDb();
   if (!handle) return std::nullopt;
   return readValue(handle, id_, name);
 }
@@ -336,7 +386,7 @@ bool Key::deleteValue(std::string_view name) const {
 
 std::optional<std::string> Key::subkeyDefault(std::string_view subpath) const {
   std::lock_guard lock(gMutex);
-  sqlite3* handle = db();
+  sqlite3* handle = readDb();
   if (!handle) return std::nullopt;
   auto id = walk(handle, id_, subpath);
   if (!id) return std::nullopt;
@@ -359,7 +409,7 @@ bool Key::setSubkeyDefault(std::string_view subpath, std::string_view text) cons
 std::vector<std::string> Key::subkeyNames() const {
   std::lock_guard lock(gMutex);
   std::vector<std::string> names;
-  Statement s(db(), "SELECT name FROM reg_keys WHERE parent = ? ORDER BY name");
+  Statement s(readDb(), "SELECT name FROM reg_keys WHERE parent = ? ORDER BY name");
   s.bind(1, id_);
   while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
   return names;
@@ -368,7 +418,7 @@ std::vector<std::string> Key::subkeyNames() const {
 std::vector<std::string> Key::valueNames() const {
   std::lock_guard lock(gMutex);
   std::vector<std::string> names;
-  Statement s(db(), "SELECT name FROM reg_values WHERE key = ? ORDER BY name");
+  Statement s(readDb(), "SELECT name FROM reg_values WHERE key = ? ORDER BY name");
   s.bind(1, id_);
   while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
   return names;
@@ -389,14 +439,14 @@ bool Key::deleteSubkey(std::string_view path) const {
 
 std::string Key::name() const {
   std::lock_guard lock(gMutex);
-  Statement s(db(), "SELECT name FROM reg_keys WHERE id = ?");
+  Statement s(readDb(), "SELECT name FROM reg_keys WHERE id = ?");
   if (s.bind(1, id_).step() != SQLITE_ROW) return {};
   return s.text(0);
 }
 
 std::string Key::path() const {
   std::lock_guard lock(gMutex);
-  sqlite3* handle = db();
+  sqlite3* handle = readDb();
   std::string result;
   std::int64_t id = id_;
   while (id != kCurrentUserRoot && id != kLocalMachineRoot) {

@@ -65,8 +65,23 @@ class Key {
   std::int64_t id_;
 };
 
+// Reads made while one of these lives (in any module of the process) share
+// one read transaction of the database, so a reader of a few hundred values
+// takes the database's locks once and sees one state of it. A write made
+// meanwhile ends that transaction and a later read starts the next one.
+class ReadTransaction {
+ public:
+  ReadTransaction();
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+};
+
 // Where the database lives for this process right now.
 std::string databasePath();
+// Why the database cannot be opened ("<path>: <reason>"); empty when it is
+// open or has not been tried yet.
+std::string openError();
 // Closes the connection so that the next call opens the database named by the
 // environment afresh (tests point XDG_CONFIG_HOME at a temporary folder).
 void reopen();

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <fstream>
@@ -110,6 +111,43 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
   auto key = Key::open(Hive::CurrentUser, "C");
   for (int c = 0; c < kChildren; ++c)
     EXPECT_EQ(key->openSubkey("P" + std::to_string(c))->subkeyNames().size(), static_cast<size_t>(kWrites));
+}
+
+TEST_F(RegistryTest, ReadsWhileAReadTransactionLivesSeeOneStateOfTheDatabase) {
+  auto key = Key::create(Hive::CurrentUser, "K");
+  ASSERT_TRUE(key && key->setString("v", "one"));
+  // Another process changes the value; it uses a connection of its own.
+  auto writeElsewhere = [](const char* text) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      sqlite3* db = nullptr;
+      bool ok = sqlite3_open(platform::registry::databasePath().c_str(), &db) == SQLITE_OK &&
+                sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+                sqlite3_exec(db, (std::string("UPDATE reg_values SET data = '") + text + "' WHERE name = 'v'").c_str(),
+                             nullptr, nullptr, nullptr) == SQLITE_OK;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  {
+    platform::registry::ReadTransaction reads;
+    EXPECT_EQ(key->string("v"), "one");
+    writeElsewhere("two");
+    EXPECT_EQ(key->string("v"), "one");
+    EXPECT_EQ(key->subkeyDefault(""), "");
+    // A write of this process is made, and a later read sees the database as
+    // it is now.
+    EXPECT_TRUE(key->setString("w", "mine"));
+    EXPECT_EQ(key->string("v"), "two");
+    EXPECT_EQ(key->string("w"), "mine");
+    ASSERT_TRUE(Key::create(Hive::CurrentUser, "K\\New"));
+    EXPECT_TRUE(Key::open(Hive::CurrentUser, "K\\New"));
+    writeElsewhere("three");
+    EXPECT_EQ(key->string("v"), "two");
+  }
+  EXPECT_EQ(key->string("v"), "three");
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ void ExpertRig::start(const RigConfig& c) {
     switch (config.engine) {
       case Engine::Stub: fs::copy_file(QM_STUB_ENGINE, engine, fs::copy_options::overwrite_existing); break;
       case Engine::StubWithoutEntry: fs::copy_file(QM_STUB_ENGINE_NO_ENTRY, engine, fs::copy_options::overwrite_existing); break;
+      case Engine::RealCopy:
+        fs::copy_file(std::string(QM_BIN_DIR) + "/ravarade.so", engine, fs::copy_options::overwrite_existing);
+        break;
       case Engine::NotALibrary: testing_support::writeFile(engine, "not a library"); break;
       default: break;
     }

@@ -19,7 +19,8 @@
 namespace expert_testing {
 
 // What the installation folder holds as its engine.
-enum class Engine { Stub, StubWithoutEntry, NotALibrary, None, Real };
+// RealCopy: a copy of the real engine in the sandbox, which a test may replace.
+enum class Engine { Stub, StubWithoutEntry, NotALibrary, None, Real, RealCopy };
 
 struct RigConfig {
   int build = 2;

@@ -1,23 +1,92 @@
 #include "ide/host/editor.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+
+#include "platform/global_memory.h"
 
 namespace idehost {
 
+Buffer::~Buffer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t Buffer::read(std::size_t position, char* out, std::size_t count) {
+  if (position >= size() || count == 0) return 0;
+  count = std::min(count, size() - position);
+  if (loaded_) {
+    std::memcpy(out, text_.data() + position, count);
+    return count;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The file shrank or failed: the text handed out is not the file's.
+      damaged_ = true;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // A file that grew meanwhile is not the one whose size was taken.
+  char probe;
+  if (done == count && position + count == size_ && ::pread(fd_, &probe, 1, static_cast<off_t>(size_)) > 0)
+    damaged_ = true;
+  return done;
+}
+
+void Buffer::load() {
+  if (loaded_) return;
+  std::string text(size_, '\0');
+  text.resize(read(0, text.data(), size_));
+  text_ = std::move(text);
+  loaded_ = true;
+  ::close(std::exchange(fd_, -1));
+}
+
+const std::string& Buffer::text() {
+  load();
+  return text_;
+}
+
+bool Buffer::equals(const std::string& other) {
+  if (other.size() != size()) return false;
+  if (loaded_) return other == text_;
+  // Block by block, so that the old text is never read in whole.
+  char block[65536];
+  for (std::size_t at = 0; at < other.size();) {
+    std::size_t n = read(at, block, sizeof block);
+    if (n == 0 || std::memcmp(block, other.data() + at, n) != 0) return false;
+    at += n;
+  }
+  return true;
+}
+
 void Buffer::replace(std::string newText, bool undoable) {
-  if (newText == text) return;
+  if (equals(newText)) return;
   if (undoable)
-    undoSteps.push_back(std::move(text));
+    undoSteps.push_back(text());
   else
     undoSteps.clear();  // a change outside the undo makes older steps meaningless
-  text = std::move(newText);
+  text_ = std::move(newText);
+  if (!loaded_) {
+    loaded_ = true;
+    ::close(std::exchange(fd_, -1));
+  }
+  modified_ = true;
 }
 
 bool Buffer::undo() {
   if (undoSteps.empty()) return false;
-  text = std::move(undoSteps.back());
+  load();
+  text_ = std::move(undoSteps.back());
   undoSteps.pop_back();
+  modified_ = true;
   return true;
 }
 
@@ -30,40 +99,64 @@ ide::Writer* HostEditor::CreateUndoableWriter() {
 }
 
 int HostReader::GetText(int position, char* buffer, int count) {
-  const std::string& text = buffer_->text;
-  if (position < 0 || count <= 0 || static_cast<std::size_t>(position) >= text.size()) return 0;
-  std::size_t n = std::min(static_cast<std::size_t>(count), text.size() - position);
-  std::copy_n(text.data() + position, n, buffer);
-  return static_cast<int>(n);
+  if (position < 0 || count <= 0 || !buffer) return 0;
+  return static_cast<int>(buffer_->read(static_cast<std::size_t>(position), buffer, static_cast<std::size_t>(count)));
 }
 
 HostWriter::HostWriter(std::shared_ptr<Buffer> buffer, bool undoable)
-    : buffer_(std::move(buffer)), undoable_(undoable), old_(buffer_->text) {}
+    : buffer_(std::move(buffer)), undoable_(undoable), oldSize_(buffer_->size()) {}
 
 HostWriter::~HostWriter() {
   if (!changed_) return;
-  new_.append(old_, pos_);
+  copyOld(oldSize_);
   buffer_->replace(std::move(new_), undoable_);
 }
 
 std::size_t HostWriter::clamp(int position) const {
-  return position < 0 ? 0 : std::min(static_cast<std::size_t>(position), old_.size());
+  return position < 0 ? 0 : std::min(static_cast<std::size_t>(position), oldSize_);
+}
+
+void HostWriter::grow(std::size_t more) {
+  // The first growth reserves room for a text twice the old one: pages not
+  // written are never touched, and a whole new text then needs no copy.
+  if (new_.capacity() - new_.size() >= more || new_.capacity() >= 2 * oldSize_) return;
+  new_.reserve(std::max(2 * oldSize_, new_.size() + more));
+  platform::memory::adviseHugePages(new_.data(), new_.capacity());
+}
+
+void HostWriter::copyOld(std::size_t to) {
+  if (to <= pos_) return;
+  grow(to - pos_);
+  std::size_t at = new_.size();
+  new_.resize(at + (to - pos_));
+  new_.resize(at + buffer_->read(pos_, new_.data() + at, to - pos_));
+  pos_ = to;
+}
+
+void HostWriter::change() {
+  if (changed_) return;
+  // Until now the new text is the old one up to here; it is made only now,
+  // so that a writer that only moves (to learn the length) copies nothing.
+  std::size_t copied = pos_;
+  pos_ = 0;
+  copyOld(copied);
+  changed_ = true;
 }
 
 bool HostWriter::CopyTo(int position) {
   std::size_t to = clamp(position);
-  if (to > pos_) {
-    new_.append(old_, pos_, to - pos_);
-    pos_ = to;
-  }
+  if (changed_)
+    copyOld(to);
+  else
+    pos_ = std::max(pos_, to);
   return true;
 }
 
 bool HostWriter::DeleteTo(int position) {
   std::size_t to = clamp(position);
   if (to > pos_) {
+    change();
     pos_ = to;
-    changed_ = true;
   }
   return true;
 }
@@ -71,8 +164,9 @@ bool HostWriter::DeleteTo(int position) {
 bool HostWriter::Insert(const char* text, int length) {
   if (length < 0 || (length > 0 && !text)) return false;
   if (length > 0) {
+    change();
+    grow(static_cast<std::size_t>(length));
     new_.append(text, static_cast<std::size_t>(length));
-    changed_ = true;
   }
   return true;
 }

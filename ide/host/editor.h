@@ -12,20 +12,50 @@
 
 namespace idehost {
 
-struct Buffer {
+// The text of one editor. A buffer opened from a file keeps the file open and
+// reads its bytes only when they are asked for, so a text that is formatted
+// and replaced whole never lies in memory twice.
+class Buffer {
+ public:
+  explicit Buffer(std::string text = {}) : text_(std::move(text)) {}
+  // Takes over a descriptor open for reading on a file of `size` bytes.
+  Buffer(int fd, std::size_t size) : fd_(fd), size_(size), loaded_(false) {}
+  ~Buffer();
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
   std::string path;
-  std::string text;
-  // The text as the file holds it.
-  std::string saved;
   // Texts before each undoable change, the latest last.
   std::vector<std::string> undoSteps;
   bool readOnly = false;
   platform::windows::Handle window = nullptr;
 
-  bool changed() const { return text != saved; }
+  std::size_t size() const { return loaded_ ? text_.size() : size_; }
+  // Copies up to `count` bytes from `position` on; the number copied.
+  std::size_t read(std::size_t position, char* out, std::size_t count);
+  // The whole text.
+  const std::string& text();
+  // The file could not be read whole or changed while it was open: what the
+  // buffer holds is not the file's text and must not be saved over it.
+  bool damaged() const { return damaged_; }
+
+  // The text differs from what the file held when it was opened or saved.
+  bool changed() const { return modified_; }
+  void markSaved() { modified_ = false; }
   // What a writer does when it is released.
   void replace(std::string newText, bool undoable);
   bool undo();
+
+ private:
+  bool equals(const std::string& other);
+  void load();
+
+  std::string text_;
+  int fd_ = -1;
+  std::size_t size_ = 0;
+  bool loaded_ = true;
+  bool modified_ = false;
+  bool damaged_ = false;
 };
 
 class HostModule : public HostObject<ide::Module> {
@@ -61,6 +91,8 @@ class HostReader : public HostObject<ide::Reader> {
   std::shared_ptr<Buffer> buffer_;
 };
 
+// Builds the new text while the buffer keeps the old one; the buffer takes
+// the new text when the writer is released.
 class HostWriter : public HostObject<ide::Writer> {
  public:
   HostWriter(std::shared_ptr<Buffer> buffer, bool undoable);
@@ -72,10 +104,13 @@ class HostWriter : public HostObject<ide::Writer> {
 
  private:
   std::size_t clamp(int position) const;
+  void copyOld(std::size_t to);
+  void grow(std::size_t more);
+  void change();
 
   std::shared_ptr<Buffer> buffer_;
   bool undoable_;
-  std::string old_;
+  std::size_t oldSize_;
   std::string new_;
   std::size_t pos_ = 0;
   bool changed_ = false;

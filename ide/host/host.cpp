@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/main_thread.h"
 #include "platform/message_box.h"
@@ -56,54 +56,12 @@ std::string absolutePath(const std::string& path) {
   return ec ? path : p.lexically_normal().string();
 }
 
-bool readWhole(const std::string& path, std::string& bytes) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = s.str();
-  return true;
-}
-
 bool isReadOnlyFile(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return true;
   // Write bits first: the superuser may write anywhere, but a file that
   // nobody may write is shown read-only all the same.
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
-// Replaces the file through a sibling and a rename, so that a failed write
-// leaves the old file whole. The file's mode is kept; a link is followed.
-std::string writeWhole(const std::string& path, const std::string& bytes) {
-  std::error_code ec;
-  std::string target = std::filesystem::canonical(path, ec).string();
-  if (ec) return ec.message();
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return std::strerror(errno);
-  std::string tmp = target + ".idehost-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return std::strerror(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  int err = done == bytes.size() ? 0 : errno;
-  if (!err && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    return std::strerror(err ? err : EIO);
-  }
-  return {};
 }
 
 std::string withoutAccessKeys(std::string_view caption) {
@@ -142,8 +100,14 @@ Host::Host(HostConfig config)
 Host::~Host() {
   unloadExpert();
   toolServices_->Release();
-  for (const auto& b : buffers_) platform::windows::destroyWindow(b->window);
+  closeAll();
   platform::windows::destroyWindow(appWindow_);
+}
+
+void Host::closeAll() {
+  for (const auto& b : buffers_) platform::windows::destroyWindow(b->window);
+  buffers_.clear();
+  currentFile_.clear();
 }
 
 ide::ToolServices* Host::toolServices() const { return toolServices_; }
@@ -202,13 +166,17 @@ bool Host::openFile(const std::string& path) {
   bool cancel = false;
   for (auto* n : std::vector(notifiers_)) n->FileNotification(ide::fnFileOpening, full, cancel);
   if (cancel) return false;
-  auto b = std::make_shared<Buffer>();
-  b->path = full;
-  if (!readWhole(full, b->text)) {
-    box("Cannot open file " + full + ".");
+  int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (!err && !S_ISREG(st.st_mode)) err = EINVAL;
+  if (err) {
+    if (fd >= 0) ::close(fd);
+    box("Cannot open file " + full + ": " + (err == EINVAL ? "not a regular file" : std::strerror(err)) + ".");
     return false;
   }
-  b->saved = b->text;
+  auto b = std::make_shared<Buffer>(fd, static_cast<std::size_t>(st.st_size));
+  b->path = full;
   b->readOnly = isReadOnlyFile(full);
   b->window = platform::windows::createWindow("TEditWindow", full);
   auto statusBar = platform::windows::createWindow("TStatusBar", "", b->window);
@@ -222,17 +190,23 @@ bool Host::openFile(const std::string& path) {
   return true;
 }
 
+std::size_t Host::changedCount() const {
+  return static_cast<std::size_t>(std::count_if(buffers_.begin(), buffers_.end(), [](const auto& b) { return b->changed(); }));
+}
+
 bool Host::saveChanged() {
   bool ok = true;
   for (const auto& b : buffers_) {
     if (!b->changed()) continue;
-    std::string error = writeWhole(b->path, b->text);
+    std::string error = b->readOnly || isReadOnlyFile(b->path) ? "the file is read-only"
+                        : b->damaged() ? "the file changed or could not be read while it was open"
+                                       : saveFile(b->path, b->text());
     if (!error.empty()) {
-      box("Cannot write file " + b->path + ": " + error);
+      box("Cannot write file " + b->path + ": " + error + ".");
       ok = false;
       continue;
     }
-    b->saved = b->text;
+    b->markSaved();
   }
   return ok;
 }

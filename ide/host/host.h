@@ -53,13 +53,18 @@ class Host {
 
   // Opens a file as an editor buffer and makes it the current file; a form
   // file (".dfm") brings its unit (".pas") along when there is one. A
-  // failure is shown in a box.
+  // failure is shown in a box with its reason.
   bool openFile(const std::string& path);
   std::shared_ptr<Buffer> buffer(const std::string& path) const;
   const std::string& currentFile() const { return currentFile_; }
-  // Writes every buffer whose text differs from its file; a failure is shown
-  // in a box.
+  // Writes every buffer whose text changed since it was opened or saved; a
+  // buffer opened read-only, or a file that may not be written, is refused.
+  // A failure is shown in a box. Once saved, a buffer is unchanged.
   bool saveChanged();
+  // Buffers whose text changed since they were opened or saved.
+  std::size_t changedCount() const;
+  // Closes every buffer with its editor window, saved or not.
+  void closeAll();
 
   struct MenuLine {
     std::string caption, name;

@@ -33,19 +33,19 @@ std::string write(idehost::Buffer& b, bool undoable, const std::function<void(id
   ide::Ref<ide::Writer> w(undoable ? editor.CreateUndoableWriter() : editor.CreateWriter());
   steps(*w.get());
   w.reset();
-  return b.text;
+  return b.text();
 }
 
 TEST_F(HostTest, WriterKeepsCopiesDropsAndInsertsInOnePass) {
   idehost::Buffer b;
-  b.text = "abcdef";
+  b.replace("abcdef", false);
   EXPECT_EQ(write(b, false, [](ide::Writer& w) {
               w.CopyTo(2);
               w.DeleteTo(4);
               w.Insert("XY", 2);
             }),
             "abXYef");  // the rest after the last position stays
-  b.text = "abcdef";
+  b.replace("abcdef", false);
   EXPECT_EQ(write(b, false, [](ide::Writer& w) {
               w.DeleteTo(100);
               w.Insert("new", 3);
@@ -53,7 +53,7 @@ TEST_F(HostTest, WriterKeepsCopiesDropsAndInsertsInOnePass) {
             }),
             "new");
   // A writer that only copied changes nothing, not even the undo steps.
-  b.text = "abc";
+  b.replace("abc", false);
   b.undoSteps = {"older"};
   EXPECT_EQ(write(b, false, [](ide::Writer& w) {
               w.CopyTo(1000);
@@ -65,7 +65,7 @@ TEST_F(HostTest, WriterKeepsCopiesDropsAndInsertsInOnePass) {
 
 TEST_F(HostTest, InsertTakesZeroBytesWithTheText) {
   idehost::Buffer b;
-  b.text = "old";
+  b.replace("old", false);
   const char text[] = {'a', '\0', 'b'};
   EXPECT_EQ(write(b, false, [&](ide::Writer& w) {
               w.DeleteTo(3);
@@ -76,7 +76,7 @@ TEST_F(HostTest, InsertTakesZeroBytesWithTheText) {
 
 TEST_F(HostTest, AnUndoableWriteIsOneUndoStepAPlainOneClearsThem) {
   idehost::Buffer b;
-  b.text = "first";
+  b.replace("first", false);
   write(b, true, [](ide::Writer& w) {
     w.DeleteTo(5);
     w.Insert("second", 6);
@@ -86,19 +86,19 @@ TEST_F(HostTest, AnUndoableWriteIsOneUndoStepAPlainOneClearsThem) {
     w.Insert("third", 5);
   });
   EXPECT_TRUE(b.undo());
-  EXPECT_EQ(b.text, "second");
+  EXPECT_EQ(b.text(), "second");
   EXPECT_TRUE(b.undo());
-  EXPECT_EQ(b.text, "first");
+  EXPECT_EQ(b.text(), "first");
   EXPECT_FALSE(b.undo());
   write(b, true, [](ide::Writer& w) { w.Insert("x", 1); });
   write(b, false, [](ide::Writer& w) { w.Insert("y", 1); });
   EXPECT_FALSE(b.undo());
-  EXPECT_EQ(b.text, "yxfirst");
+  EXPECT_EQ(b.text(), "yxfirst");
 }
 
 TEST_F(HostTest, ReaderGivesTheTextInPieces) {
   auto b = std::make_shared<idehost::Buffer>();
-  b->text = std::string("ab\0cd", 5);
+  b->replace(std::string("ab\0cd", 5), false);
   idehost::HostReader r(b);
   char buf[8] = {};
   EXPECT_EQ(r.GetText(0, buf, 3), 3);
@@ -184,7 +184,7 @@ TEST_F(HostTest, OpensFilesAsBuffersWithTheirEditorWindows) {
   // The form brought its unit along.
   auto unit = host.buffer(pas);
   ASSERT_TRUE(unit);
-  EXPECT_EQ(unit->text, bytes);
+  EXPECT_EQ(unit->text(), bytes);
   EXPECT_TRUE(unit->readOnly);
   auto statusBars = platform::windows::children(unit->window);
   ASSERT_EQ(statusBars.size(), 1u);
@@ -194,8 +194,9 @@ TEST_F(HostTest, OpensFilesAsBuffersWithTheirEditorWindows) {
 
   EXPECT_FALSE(host.openFile(sandbox.root() + "/missing.pas"));
   EXPECT_FALSE(host.openFile(sandbox.root()));
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot open file " + sandbox.root() + "/missing.pas.",
-                                                     "Cannot open file " + sandbox.root() + "."}));
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{"Cannot open file " + sandbox.root() + "/missing.pas: No such file or directory.",
+                                      "Cannot open file " + sandbox.root() + ": Is a directory."}));
   EXPECT_EQ(boxes.boxes()[0].title, "Delphi 3");
 }
 
@@ -205,7 +206,7 @@ TEST_F(HostTest, SavesOnlyChangedBuffersKeepingTheFileMode) {
   ::chmod(a.c_str(), 0640);
   host.openFile(a);
   host.openFile(b);
-  host.buffer(a)->text = std::string("new\0", 4);
+  host.buffer(a)->replace(std::string("new\0", 4), false);
   auto before = std::filesystem::last_write_time(b);
   writeFile(b, "changed on disk meanwhile");
   std::filesystem::last_write_time(b, before);
