@@ -15,10 +15,9 @@ namespace engine {
 
 class RecordType final : public TypeConstruct {
  public:
-  // The level of the record's lines that begins so many levels from the
-  // line that holds the type. A line cannot begin left of the margin, so
-  // the level stops there: what is nested inside still stands deeper, and
-  // a continuation line measured from it keeps its column.
+  // base + by, but never below 0: no line begins left of the margin, and a
+  // level kept there leaves what is nested inside standing deeper and the
+  // continuation lines measured from it at their column.
   static std::int16_t Level(std::int16_t base, std::int16_t by);
 
   RecordType() : TypeConstruct(CON_RECORD_TYPE) {}
