@@ -233,4 +233,17 @@ void Variant::Parse(Token* first, int) {
   AppendChild(t);
 }
 
+// The lines of a variant's field list stand one level below its label; the
+// closing parenthesis, when it begins a line, at the label's level.
+void Variant::Manipulate() {
+  OutputManager& out = output();
+  const std::int16_t level = out.IndentLevel;
+  for (Node* child = FirstChild; child; child = child->Next) {
+    const bool inside = !child->IsToken() && static_cast<Construct*>(child)->Id == CON_FIELD_LIST;
+    out.IndentLevel = inside ? RecordType::Level(level, 1) : level;
+    EmitChild(child);
+  }
+  out.IndentLevel = level;
+}
+
 }  // namespace engine

@@ -79,6 +79,7 @@ class Variant final : public TypeConstruct {
  public:
   Variant() : TypeConstruct(CON_VARIANT) {}
   void Parse(Token* first, int terminationSet) override;
+  void Manipulate() override;
 };
 
 }  // namespace engine
