@@ -314,6 +314,9 @@ TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeOpenedIsNamedWithTheReason) {
 }
 
 TEST_F(IdehostTest, PeakMemoryDoesNotGrowWithTheNumberOfFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer holds freed memory back on purpose";
+#endif
   std::string unit = "program P;\r\nbegin\r\n";
   while (unit.size() < 30000) unit += "  Total:=Total+Values[Index]*2;\r\n";
   unit += "end.\r\n";

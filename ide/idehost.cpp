@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
       int boxesBefore = boxes;
       bool saved = false;
       if (host.openFile(file)) {
+        // Formatting a form formats its unit: without one there is nothing to do.
         const std::string& current = host.currentFile();
-        if (current.size() > 4 && ::strcasecmp(current.c_str() + current.size() - 4, ".dfm") == 0) {
+        if (!o.key && !o.click && current.size() > 4 && ::strcasecmp(current.c_str() + current.size() - 4, ".dfm") == 0) {
           std::string unit = current.substr(0, current.size() - 3) + "pas";
           if (!host.buffer(unit))
             platform::messageBox(nullptr, "no unit " + unit + " beside this form file", "idehost", platform::MB_OK);

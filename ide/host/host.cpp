@@ -166,7 +166,8 @@ bool Host::openFile(const std::string& path) {
   bool cancel = false;
   for (auto* n : std::vector(notifiers_)) n->FileNotification(ide::fnFileOpening, full, cancel);
   if (cancel) return false;
-  int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a pipe or device is refused, not waited on.
+  int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
   int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (!err && !S_ISREG(st.st_mode)) err = EINVAL;

@@ -194,9 +194,14 @@ TEST_F(HostTest, OpensFilesAsBuffersWithTheirEditorWindows) {
 
   EXPECT_FALSE(host.openFile(sandbox.root() + "/missing.pas"));
   EXPECT_FALSE(host.openFile(sandbox.root()));
+  // A pipe is refused at once, not waited on.
+  std::string pipe = sandbox.root() + "/pipe.pas";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(host.openFile(pipe));
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{"Cannot open file " + sandbox.root() + "/missing.pas: No such file or directory.",
-                                      "Cannot open file " + sandbox.root() + ": Is a directory."}));
+                                      "Cannot open file " + sandbox.root() + ": Is a directory.",
+                                      "Cannot open file " + pipe + ": not a regular file."}));
   EXPECT_EQ(boxes.boxes()[0].title, "Delphi 3");
 }
 
