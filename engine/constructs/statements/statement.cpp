@@ -109,7 +109,7 @@ void Statement::Parse(Token* first, int set) {
     // statement apart.
     tk.Mark();
     for (int n = 1;;) {
-      Token* a = tk.GetToken();
+      Token* a = LookAheadToken(t);
       if (!a) {
         tk.Reset();
         Reject(t, "Parsing Error in <Statement>, unexpected end of input.");
