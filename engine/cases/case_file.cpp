@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -99,6 +100,8 @@ std::vector<Case> ParseCases(const std::string& fileName, const std::string& tex
           crlf = true;
         } else if (t == "no-final-newline") {
           noFinalNewline = true;
+        } else if (t == "comments-move") {
+          current->commentsMove = true;
         } else {
           bad("unknown line '" + t + "'");
         }
@@ -129,15 +132,25 @@ std::vector<Case> ReadCaseFolder(const std::string& folder) {
   return all;
 }
 
-std::string TokenFingerprint(const std::string& text) {
+namespace {
+
+// The fingerprint, with each comment's text handed to comment instead when
+// it is given.
+std::string Fingerprint(const std::string& text, const std::function<void(std::string)>& comment) {
   std::string out;
   std::size_t i = 0, n = text.size();
   auto keep = [&](std::size_t from, std::size_t to, bool dropBlanks) {
+    std::string kept;
     for (std::size_t k = from; k < to && k < n; ++k) {
       unsigned char c = static_cast<unsigned char>(text[k]);
       if (dropBlanks && std::isspace(c)) continue;
-      out += static_cast<char>(std::tolower(c));
+      kept += static_cast<char>(std::tolower(c));
     }
+    const bool isComment = kept.starts_with("{") || kept.starts_with("(*") || kept.starts_with("//");
+    if (isComment && comment)
+      comment(std::move(kept));
+    else
+      out += kept;
   };
   while (i < n) {
     char c = text[i];
@@ -165,6 +178,17 @@ std::string TokenFingerprint(const std::string& text) {
     i = end;
   }
   return out;
+}
+
+}  // namespace
+
+std::string TokenFingerprint(const std::string& text) { return Fingerprint(text, nullptr); }
+
+CodeAndComments SplitFingerprint(const std::string& text) {
+  CodeAndComments result;
+  result.code = Fingerprint(text, [&](std::string c) { result.comments.push_back(std::move(c)); });
+  std::sort(result.comments.begin(), result.comments.end());
+  return result;
 }
 
 }  // namespace cases

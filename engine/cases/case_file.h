@@ -7,6 +7,8 @@
 //   defines WIN32,VER90,DEBUG                        (default WIN32,VER90)
 //   crlf                                             (line feeds become CR LF)
 //   no-final-newline                                 (input and output end without one)
+//   comments-move                                    (a layout rule moves comments past code:
+//                                                     code and comments are checked apart)
 //   --- input
 //   ...source lines...
 //   --- output                                       (omitted: the input comes back unchanged)
@@ -35,6 +37,7 @@ struct Case {
   std::string output;   // expected output, when no message is expected
   std::string message;  // expected box text; empty when formatting succeeds
   bool messageIsPart = false;  // the box text need only contain message
+  bool commentsMove = false;
 };
 
 // Reads every "*.case" file of the folder, in name order. Throws
@@ -45,5 +48,14 @@ std::vector<Case> ParseCases(const std::string& fileName, const std::string& tex
 // The text with white space removed outside string literals, comments
 // scanned over whole, in lower case: formatting must leave it unchanged.
 std::string TokenFingerprint(const std::string& text);
+
+// The fingerprint of the code alone, and the comments' fingerprints in
+// sorted order: equal when comments moved but none was lost or changed.
+struct CodeAndComments {
+  std::string code;
+  std::vector<std::string> comments;
+  bool operator==(const CodeAndComments&) const = default;
+};
+CodeAndComments SplitFingerprint(const std::string& text);
 
 }  // namespace cases

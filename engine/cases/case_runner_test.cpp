@@ -65,7 +65,13 @@ TEST_P(FormattingCase, FormatsAsExpected) {
   }
   ASSERT_EQ(run.result, 0) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
   EXPECT_EQ(Visible(run.output), Visible(c.output));
-  EXPECT_EQ(cases::TokenFingerprint(run.output), cases::TokenFingerprint(c.input));
+  if (c.commentsMove) {
+    auto moved = cases::SplitFingerprint(run.output), source = cases::SplitFingerprint(c.input);
+    EXPECT_EQ(moved.code, source.code);
+    EXPECT_EQ(moved.comments, source.comments);
+  } else {
+    EXPECT_EQ(cases::TokenFingerprint(run.output), cases::TokenFingerprint(c.input));
+  }
 
   auto small = engine.format(c.input, c.defines, 16);
   EXPECT_EQ(small.result, 0);
@@ -89,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormattingCase, ::testing::Range<std::size_t>(0,
 
 TEST(CaseFile, ReadsSectionsAndOptions) {
   auto cs = cases::ParseCases("t", "# note\n=== one\nset A\\B = 2\ncrlf\n--- input\nx\ny\n--- output\nx y\n"
-                                   "=== two\nno-final-newline\n--- input\na\n=== three\n--- input\nq\n--- message\nM\n"
+                                   "=== two\nno-final-newline\ncomments-move\n--- input\na\n=== three\n--- input\nq\n--- message\nM\n"
                                    "=== four\n--- input\nq\n--- message containing\nP\n");
   ASSERT_EQ(cs.size(), 4u);
   EXPECT_EQ(cs[0].settings, (std::vector<std::pair<std::string, std::string>>{{"A\\B", "2"}}));
@@ -97,10 +103,21 @@ TEST(CaseFile, ReadsSectionsAndOptions) {
   EXPECT_EQ(cs[0].output, "x y\r\n");
   EXPECT_EQ(cs[1].input, "a");
   EXPECT_EQ(cs[1].output, "a");
+  EXPECT_FALSE(cs[0].commentsMove);
+  EXPECT_TRUE(cs[1].commentsMove);
   EXPECT_EQ(cs[2].message, "M");
   EXPECT_FALSE(cs[2].messageIsPart);
   EXPECT_EQ(cs[3].message, "P");
   EXPECT_TRUE(cs[3].messageIsPart);
+}
+
+TEST(CaseFile, SplitFingerprintTellsMovedCommentsFromChangedOnes) {
+  auto source = cases::SplitFingerprint("do { a }\n  (* b *) p; // c\n");
+  EXPECT_EQ(source.code, "dop;");
+  EXPECT_EQ(source.comments, (std::vector<std::string>{"(*b*)", "//c", "{a}"}));
+  EXPECT_EQ(cases::SplitFingerprint("do p { a } (* b *); // c\n"), source);
+  EXPECT_NE(cases::SplitFingerprint("do p { a }; // c\n"), source);
+  EXPECT_NE(cases::SplitFingerprint("do p { a } (* b *) x; // c\n"), source);
 }
 
 TEST(CaseFile, FingerprintIgnoresBlanksOutsideStringsOnly) {

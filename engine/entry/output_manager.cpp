@@ -98,7 +98,8 @@ void OutputManager::AppendBlanks(std::int32_t count) {
 }
 
 std::int16_t OutputManager::IndentColumns() const {
-  return static_cast<std::int16_t>(options().value(settings::Option::IndentCharsPerIndent) * IndentLevel);
+  const auto columns = static_cast<std::int16_t>(options().value(settings::Option::IndentCharsPerIndent) * IndentLevel);
+  return std::max<std::int16_t>(columns, 0);
 }
 
 void OutputManager::PutBlanks(std::int32_t at, std::int32_t count) {
@@ -116,8 +117,6 @@ void OutputManager::WriteBytes(const char* text, std::int32_t length, bool mayIn
     indent = IndentColumns();
     AtLineStart = false;
   }
-  // A negative level indents nothing and must not make room appear.
-  indent = std::max(indent, std::int32_t{0});
   if (used_ > 0 && static_cast<std::int64_t>(indent) + length + used_ >= capacity_) HandOver();
   if (length <= 0) return;
   if (text[0] == '\n' || text[0] == '\r') indent = 0;
@@ -148,22 +147,27 @@ void OutputManager::WriteSpaces(std::int32_t count) {
   AppendBlanks(count);
 }
 
+void OutputManager::WritePendingLineBreak(const Token& next) {
+  if (!PendingLineBreak) return;
+  // At a line start the line has ended already: a break there would leave
+  // one more empty line at every run.
+  if (AtLineStart || next.Class == kClassNewline) {
+    PendingLineBreak = false;  // the line start, or the token's own break, serves
+  } else if (next.Kind != kKindSemicolon) {
+    // The break comes after a semicolon, before anything else.
+    Append(lineBreak_.data(), static_cast<std::int32_t>(lineBreak_.size()));
+    PendingLineBreak = false;
+    AtLineStart = true;
+  }
+}
+
 // Any token: at a line start, after a pending break, long, made by a layout
 // rule, or into a buffer without room for a block.
 void OutputManager::WriteTokenAnywhere(const Token& token) {
   bool wholeSpan = token.PreSpaces == Token::kKeepSpacing;
   const char* bytes = wholeSpan ? token.SpanStart : token.TextStart;
   std::uint32_t length = wholeSpan ? token.SpanLength : token.TextLength;
-  if (PendingLineBreak) {
-    if (token.Class == kClassNewline) {
-      PendingLineBreak = false;  // the token's own break serves
-    } else if (token.Kind != kKindSemicolon) {
-      // The break comes after a semicolon, before anything else.
-      Append(lineBreak_.data(), static_cast<std::int32_t>(lineBreak_.size()));
-      PendingLineBreak = false;
-      AtLineStart = true;
-    }
-  }
+  WritePendingLineBreak(token);
   // At a line start the indentation replaces the source's white space.
   if (AtLineStart) {
     bytes = token.TextStart;

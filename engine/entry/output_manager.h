@@ -32,6 +32,7 @@ class OutputManager {
   void WriteToken(const Token& token);
   void Flush();
 
+  // The blanks written at a line start: none at a level at or below 0.
   std::int16_t IndentColumns() const;
 
   // The line break the engine writes: the source's own convention (CR LF
@@ -44,6 +45,10 @@ class OutputManager {
   void WriteBreakWithoutLineStart();
 
   void SetPendingLineBreak() { PendingLineBreak = true; }
+  // Settles a pending line break before next is written: the break is
+  // written, unless next is a newline or a semicolon or a line has just
+  // started.
+  void WritePendingLineBreak(const Token& next);
 
   // The column of the anchor token just written, whose text was length
   // bytes long; continuation lines are placed from it.

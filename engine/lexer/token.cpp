@@ -44,6 +44,21 @@ const char* FirstTextLine(const char* p, const char* end) {
   return end;
 }
 
+// Where the compiler directive that the text starts with ends; the text
+// itself when it starts with none. A collapsed inactive region starts with
+// the directive that switched it off.
+const char* EndOfLeadingDirective(std::string_view text) {
+  std::string_view close;
+  if (text.starts_with("{$"))
+    close = "}";
+  else if (text.starts_with("(*$"))
+    close = "*)";
+  else
+    return text.data();
+  std::size_t at = text.find(close);
+  return text.data() + (at == std::string_view::npos ? text.size() : at + close.size());
+}
+
 // Splits the directive's text at blanks: the symbol is the second word,
 // without the "}" or "*)" that may close the comment right behind it.
 bool FindDefineName(std::string_view text, std::string_view& name) {
@@ -89,7 +104,7 @@ void Token::OutputMarked() {
   if (SkipOutput) return;
   OutputManager& out = output();
   if (Anchored && out.AtLineStart && !out.PendingLineBreak) {
-    const std::int32_t indent = std::max<std::int32_t>(out.IndentColumns(), 0);
+    const std::int32_t indent = out.IndentColumns();
     const std::int32_t column = std::max(out.AnchorColumn() + PreSpaces, indent);
     PreSpaces = static_cast<std::int16_t>(std::min<std::int32_t>(column - indent, INT16_MAX));
   }
@@ -138,18 +153,29 @@ void Token::ConvertKeywordCase() {
 // The first line goes out as it stands; every further line loses up to the
 // strip width of leading blanks and takes the output's indentation instead,
 // so continuation lines keep their offset relative to the comment's start.
+// The lines of a compiler directive stay as they are: blanks at a line start
+// decide which word of it is the symbol it names.
 void Token::OutputMultiLineComment() {
   OutputManager& out = output();
   const bool atLineStart = out.AtLineStart;
   const char* const end = TextStart + TextLength;
+  const char* const directiveEnd = EndOfLeadingDirective(Text());
   const char* line = TextStart;
   const char* lineEnd = EndOfLine(line, end);
+  // After code the comment keeps one blank of the white space before it: glued
+  // to the code it would read as part of it.
+  if (!atLineStart && PreSpaces == kKeepSpacing && TextStart != SpanStart) out.WriteSpaces(1);
   out.WriteText(line, static_cast<std::int32_t>(lineEnd - line));
+  for (line = lineEnd; line < end && line < directiveEnd; line = lineEnd) {
+    lineEnd = EndOfLine(line, end);
+    out.AtLineStart = false;
+    out.WriteText(line, static_cast<std::int32_t>(lineEnd - line));
+  }
   // After code, the first line with text sets the strip width: an empty
   // line or one of blanks would set it anew at every run.
   const std::uint32_t strip =
-      atLineStart ? LeadingBlanks(SpanStart, end) : LeadingBlanks(FirstTextLine(lineEnd, end), end);
-  for (line = lineEnd; line < end; line = lineEnd) {
+      atLineStart ? LeadingBlanks(SpanStart, end) : LeadingBlanks(FirstTextLine(line, end), end);
+  for (; line < end; line = lineEnd) {
     lineEnd = EndOfLine(line, end);
     const char* rest = line;
     while (rest < lineEnd && *rest == ' ' && static_cast<std::uint32_t>(rest - line) < strip) ++rest;

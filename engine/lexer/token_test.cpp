@@ -95,12 +95,13 @@ TEST(TokenOutput, ReindentsMultiLineBlockComments) {
   } cases[] = {
       {"own line: continuation keeps its offset", "x\n    {a\n       b}\n", "x\n   {a\n      b}\n"},
       {"after code: second line at the indentation, third keeps its offset", "x {a\n     b\n       c}\n",
-       "x{a\n   b\n     c}\n"},
+       "x {a\n   b\n     c}\n"},
       {"a line with fewer blanks loses only those", "x\n    {a\n  b\n}\n", "x\n   {a\n   b\n   }\n"},
       {"source line breaks are kept", "x\r\n  (*a\r\n    b*)\r\n", "x\r\n   (*a\r\n     b*)\r\n"},
       {"blank lines stay blank", "x\n  {a\n\n\n  b}\n", "x\n   {a\n\n\n   b}\n"},
       {"after code, lines of blanks do not set the strip width", "x {a\n  \n\n     b\n       c}\n",
-       "x{a\n\n\n   b\n     c}\n"},
+       "x {a\n\n\n   b\n     c}\n"},
+      {"after code, more blanks keep one, none keep none", "x   {a\n b}\nx{a\n b}\n", "x {a\n   b}\n   x{a\n   b}\n"},
       {"trailing blanks of an unterminated comment are not written", "x\n{a\n  b\n    ", "x\n   {a\n     b\n"},
       {"line comments are written whole", "x\n    // a\n", "x\n   // a\n"},
   };
@@ -110,6 +111,32 @@ TEST(TokenOutput, ReindentsMultiLineBlockComments) {
     call.out().IndentLevel = 1;
     WriteAll(call);
     EXPECT_EQ(call.Written(), c.expected);
+  }
+}
+
+// The pending break is set after the first `written` tokens of the source.
+TEST(TokenOutput, APendingBreakEndsTheLineOnceBeforeTheNextToken) {
+  struct {
+    const char* source;
+    int written;
+    const char* expected;
+  } cases[] = {
+      {"end x", 1, "end\n   x"},
+      {"end; x", 1, "end;\n   x"},  // the semicolon stays on the line of end
+      {"end // c\nx", 1, "end\n   // c\n   x"},
+      {"end\n x", 1, "end\n   x"},  // the newline serves
+      {"end\nx", 2, "end\n   x"},   // at a line start the line has ended already
+      {"end\n;x", 2, "end\n   ;x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    LexerCall call(c.source);
+    call.out().IndentLevel = 1;
+    for (int i = 0; i < c.written; ++i) Next(call)->Output();
+    call.out().SetPendingLineBreak();
+    WriteAll(call);
+    EXPECT_EQ(call.Written(), c.expected);
+    EXPECT_FALSE(call.out().PendingLineBreak);
   }
 }
 

@@ -70,6 +70,15 @@ void Construct::Reject(Token* token, const std::string& text) {
   fail(text);
 }
 
+Token* Construct::LookAheadToken(Token* held) {
+  try {
+    return tokenizer().GetToken();
+  } catch (...) {
+    if (held) AppendChild(held);
+    throw;
+  }
+}
+
 void Construct::ManipulateInContext() {
   if (!FirstChild) return;
   if (Id == CON_STATEMENT || Id == CON_COMPOUND_STATEMENT) {

@@ -99,6 +99,11 @@ class Construct : public Node {
   // Width of the text after the last line break among the direct children.
   std::int16_t LastLineWidth() const;
 
+  // The next token of a look-ahead begun while held, read before it, is not
+  // yet in the tree. A directive that fails the read would leave held to
+  // nobody, so it is appended first and goes with the tree.
+  Token* LookAheadToken(Token* held);
+
   // Prints the tree below this construct to standard output, for debugging.
   void DumpTree() const;
 

@@ -63,7 +63,9 @@ class Rebaser {
       // Code inside a line, the most common token, changes nothing.
       if (t.Class < kClassNewline && !atLineStart) continue;
       if (t.SkipOutput) continue;
-      if (t.Class >= kClassNewline && t.IsLineBreak()) {
+      // A comment over several lines ends on a line of its own text: the
+      // token after it does not begin a line.
+      if (t.Class == kClassNewline || t.Kind == kKindLineComment) {
         atLineStart = true;
       } else if (atLineStart) {
         t.PreSpaces = Clamp16(LeadingBlanks(t) - Base());

@@ -59,8 +59,10 @@ void LineUpSection(Construct& section, const SectionLineUp& lineUp) {
 }
 
 std::int32_t DeclarationIndentColumns(std::int16_t declarationIndent) {
-  return static_cast<std::int32_t>(options().value(settings::Option::IndentCharsPerIndent)) *
-         (output().IndentLevel + declarationIndent);
+  // As the output manager writes it: a level at or below 0 writes no blanks.
+  return std::max<std::int32_t>(static_cast<std::int32_t>(options().value(settings::Option::IndentCharsPerIndent)) *
+                                    (output().IndentLevel + declarationIndent),
+                                0);
 }
 
 void LineUpDeclarations(Construct& section, const LineUpRule& rule) {

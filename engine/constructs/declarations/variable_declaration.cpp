@@ -78,7 +78,7 @@ void AbsoluteClause::Parse(Token* first, int set) {
   tk.Mark();
   Token* after;
   do {
-    after = tk.GetToken();
+    after = LookAheadToken(name);
     if (!after) {
       tk.Reset();
       Reject(name, "Parsing Error in <Absolute Clause>, unexpected end of input.");

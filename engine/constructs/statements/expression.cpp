@@ -52,7 +52,7 @@ void VariableIdentifier::Parse(Token* first, int) {
     if (expectDot) {
       // A dot belongs to the name only when a name follows it directly.
       tk.Mark();
-      Token* after = tk.GetToken();
+      Token* after = LookAheadToken(t);
       bool joined = after && !IsNewlineOrComment(*after) && !HasLeadingWhiteSpace(*after);
       tk.Reset();
       if (!joined) {

@@ -92,11 +92,14 @@ const PartCase kCases[] = {
     {"already on its own line after a comment", CON_WITH_STATEMENT, {{SingleLineOption, 1}}, "do // c\n  p;\n",
      "do // c\n   p;\n"},
     // A comment between keyword and statement moves behind the statement:
-    // after an assignment's ";", before a plain statement's ";".
-    {"a line comment moves behind an assignment", CON_WHILE_STATEMENT, {{SingleLineOption, 2}},
-     "do // c\nx := 1;\n", "do x := 1; // c\n\n"},
+    // after an assignment's ";", before a plain statement's. A line comment
+    // cannot stand before code: the statement stays on its line.
+    {"a line comment keeps the statement on its line", CON_WHILE_STATEMENT, {{SingleLineOption, 2}},
+     "do // c\nx := 1;\n", "do // c\n   x := 1;\n"},
     {"a comment moves behind a plain statement", CON_IF_STATEMENT, {{SingleLineOption, 2}}, "then { c }\n  p;\n",
      "then p { c };\n"},
+    {"a comment moves behind an assignment", CON_IF_STATEMENT, {{SingleLineOption, 2}}, "then\n{ c }\n  x := 1;\n",
+     "then x := 1; { c }\n"},
     {"a directive between keyword and statement keeps them apart", CON_IF_STATEMENT, {{SingleLineOption, 2}},
      "then\n{$R+}\np;\n", "then\n{$R+}\n   p;\n"},
     {"the else part uses the else group", kIfElsePartContext, {{SingleLineOption, 2}}, "else\np;\n", "else p;\n"},

@@ -1,5 +1,7 @@
 #include "engine/constructs/statements/statement.h"
 
+#include <algorithm>
+
 #include "engine/constructs/statements/compound_statement.h"
 #include "engine/constructs/statements/expression.h"
 #include "engine/entry/engine_parts.h"
@@ -47,6 +49,15 @@ const IndentGroup* SingleStatementGroup(std::int16_t id) {
     case CON_WITH_STATEMENT: return StatementPartGroup(id);
     default: return nullptr;
   }
+}
+
+// An assignment whose right side ended at ";" writes it with its last token.
+bool EndsWithSemicolonCopy(const Construct& assignment) {
+  const Node* last = nullptr;
+  for (const Node* n = assignment.FirstChild; n; n = n->Next) last = n;
+  if (!last || last->IsToken()) return false;
+  const Token* t = LastWrittenToken(last);
+  return t && t->Kind == kKindSemicolon;
 }
 
 // Set while Statement hands an assignment the look-ahead that found its
@@ -109,7 +120,7 @@ void Statement::Parse(Token* first, int set) {
     // statement apart.
     tk.Mark();
     for (int n = 1;;) {
-      Token* a = tk.GetToken();
+      Token* a = LookAheadToken(t);
       if (!a) {
         tk.Reset();
         Reject(t, "Parsing Error in <Statement>, unexpected end of input.");
@@ -184,24 +195,39 @@ void Statement::PlaceSingleStatement(Construct& context, Construct& target, Toke
     AddNewLineIfNecessary(FindConstructPredecessorFrom(&keyword, CON_STATEMENT), &context);
     return;
   }
-  // Joined to the keyword's line. The newline and comment tokens between the
-  // keyword and the statement move behind it; a compiler directive among
-  // them would then switch different code, so nothing is joined.
+  // Joined to the keyword's line. The comments between the keyword and the
+  // statement move behind it. A compiler directive among them would then
+  // switch different code, and a line comment cannot stand in front of code
+  // on its line: with either, nothing is joined.
   Node* statement = FindConstructFrom(keyword.Next, CON_STATEMENT);
   if (!statement) return;
-  for (Node* n = keyword.Next; n != statement; n = n->Next)
-    if (n->IsToken() && IsCompilerDirective(*static_cast<Token*>(n))) return;
-  for (Node* before = &keyword; before->Next != statement; before = before->Next) {
+  for (Node* n = keyword.Next; n != statement; n = n->Next) {
+    if (!n->IsToken()) continue;
+    const auto& t = *static_cast<Token*>(n);
+    if (IsCompilerDirective(t) || (t.Kind == kKindLineComment && !t.SkipOutput)) return;
+  }
+  // Every line break between them goes: one left behind the statement would
+  // put what follows it, its ";" perhaps, on a line of its own.
+  for (Node* before = &keyword; before->Next != statement;) {
     Node* n = before->Next;
-    if (n->IsToken() && static_cast<Token*>(n)->Class == kClassNewline) {
+    if (n->IsToken() && static_cast<Token*>(n)->Class == kClassNewline)
       before->DeleteNext();
-      break;
-    }
+    else
+      before = n;
   }
   if (target.FirstChild && target.FirstChild->IsToken()) static_cast<Token*>(target.FirstChild)->PreSpaces = 1;
+  // The comments go where they stand when formatted again, and are written
+  // at that level: after an assignment's ";", among the statements around
+  // it; before a plain statement's ";" (or an assignment's closing token),
+  // in the statement. One blank keeps them apart from the code.
+  Construct& holder =
+      &target != statement && !EndsWithSemicolonCopy(target) ? target : *static_cast<Construct*>(statement);
   for (Node* n = keyword.Next; n != statement; n = n->Next) {
     auto* t = static_cast<Token*>(n);
-    if (n->IsToken() && IsNewlineOrComment(*t) && !t->SkipOutput) target.AppendChild(new CopiedToken(*t));
+    if (!n->IsToken() || t->Class != kClassComment || t->SkipOutput) continue;
+    auto* moved = new CopiedToken(*t);
+    moved->PreSpaces = 1;
+    holder.AppendChild(moved);
   }
 }
 
@@ -233,18 +259,49 @@ void AssignmentStatement::Parse(Token* first, int set) {
   ParseChild<Expression>(t, set);
 }
 
+bool AssignmentStatement::OperatorStartsLine() const {
+  const Node* before = nullptr;
+  for (const Node* n = FirstChild; n; before = n, n = n->Next) {
+    if (!n->IsToken() || static_cast<const Token*>(n)->Kind != kKindAssign) continue;
+    if (!before || !before->IsToken()) return false;
+    const auto& t = *static_cast<const Token*>(before);
+    return t.Class == kClassNewline || t.Kind == kKindLineComment;
+  }
+  return false;
+}
+
+// A left side over lines is measured by its last line, from the column the
+// statement starts at: its first token's blanks as re-based, then its text.
+// A ":=" that starts a line is not lined up.
 std::int16_t AssignmentStatement::LeftSideWidth() {
   std::int32_t width = 0;
-  if (FirstChild && FirstChild->IsToken() && static_cast<Token*>(FirstChild)->Kind != kKindAssign) {
+  if (MayHoldLineBreak) RebaseContinuationLines(FirstToken());
+  if (FirstChild && FirstChild->IsToken() && static_cast<Token*>(FirstChild)->Kind != kKindAssign &&
+      !OperatorStartsLine()) {
     width = static_cast<std::int32_t>(static_cast<Token*>(FirstChild)->TextLength);
-    for (Node* n = FirstChild->Next; n && !(n->IsToken() && static_cast<Token*>(n)->Kind == kKindAssign); n = n->Next)
-      if (n->IsToken()) width += static_cast<std::int32_t>(static_cast<Token*>(n)->SpanLength);
+    bool lineStart = false;
+    for (Node* n = FirstChild->Next; n && !(n->IsToken() && static_cast<Token*>(n)->Kind == kKindAssign);
+         n = n->Next) {
+      if (!n->IsToken()) continue;
+      const Token& t = *static_cast<Token*>(n);
+      if (t.SkipOutput) continue;
+      if (t.Class == kClassNewline || t.Kind == kKindLineComment) {
+        width = 0;
+        lineStart = true;
+      } else if (lineStart) {
+        width = std::max<std::int32_t>(t.PreSpaces, 0) + static_cast<std::int32_t>(t.TextLength);
+        lineStart = false;
+      } else {
+        width += t.WrittenWidth();
+      }
+    }
   }
   LeftWidth = static_cast<std::int16_t>(width > INT16_MAX ? INT16_MAX : width);
   return LeftWidth;
 }
 
 void AssignmentStatement::SetOperatorPadding(std::int16_t column) {
+  if (OperatorStartsLine()) return;
   if (Token* assign = AssignToken()) assign->PreSpaces = LineUpPadding(column, LeftWidth);
 }
 
@@ -255,12 +312,18 @@ void AssignmentStatement::Manipulate() {
   if (o.flag(Option::AssignmentModifySpacing)) {
     std::int16_t before = o.value(Option::AssignmentSpacesBefore);
     Token* assign = AssignToken();
-    if (before >= 0 && assign) {
+    // Blanks before a ":=" that starts a line are its indentation.
+    if (before >= 0 && assign && !OperatorStartsLine()) {
       std::int16_t current = assign->PreSpaces;
       assign->PreSpaces = current == Token::kKeepSpacing ? before : static_cast<std::int16_t>(before + current);
     }
     std::int16_t after = o.value(Option::AssignmentSpacesAfter);
-    if (after >= 0 && RightSideFirst) RightSideFirst->PreSpaces = after;
+    if (after >= 0 && RightSideFirst) {
+      // A right side that starts a line gets its blanks after the
+      // indentation, wherever the statement starts.
+      RightSideFirst->PreSpaces = after;
+      RightSideFirst->Anchored = false;
+    }
   }
   EmitChildren();
 }

@@ -44,11 +44,12 @@ class AssignmentStatement final : public Construct {
   void Manipulate() override;
 
   // The width of the left side as written: the first token's text and the
-  // spans of the tokens up to ":="; stored in LeftWidth for
-  // SetOperatorPadding.
+  // written widths of the tokens up to ":=", of its last line when it spans
+  // lines; stored in LeftWidth for SetOperatorPadding.
   std::int16_t LeftSideWidth();
-  // Pads ":=" so that it stands at column.
+  // Pads ":=" so that it stands at column, unless it starts a line.
   void SetOperatorPadding(std::int16_t column);
+  bool OperatorStartsLine() const;
 
   // The ":=" token: the first among the children, as the left side ends there.
   Token* AssignToken() const { return FindToken(kKindAssign); }

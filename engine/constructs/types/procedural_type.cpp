@@ -68,7 +68,7 @@ void ProceduralType::Parse(Token* first, int set) {
     return;
   }
   if (t->Kind == kKindSemicolon) {
-    std::optional<types::Ahead> next = types::LookPastNewlinesAndComments();
+    std::optional<types::Ahead> next = types::LookPastNewlinesAndComments(*this, t);
     if (!next) Reject(t, "Parsing Error in <Procedural Type>, unexpected end of input.");
     if (IsProceduralDirective(next->Kind)) {
       AppendChild(t);

@@ -112,7 +112,7 @@ void FieldList::ParseVariants(VariantPart& variants, int endSet, int innerSet) {
       Reject(t, "Parsing Error in <Field List>, concluding token (1) expected but not found.");
     // A ";" before the end of the list is the list's own; any other
     // separates two variants.
-    std::optional<types::Ahead> next = types::LookPastNewlinesAndComments();
+    std::optional<types::Ahead> next = types::LookPastNewlinesAndComments(*this, t);
     if (!next) Reject(t, "Parsing Error in <Field List>, unexpected end of input.");
     if (InTerminationSet(next->Kind, endSet)) {
       AppendChild(t);
@@ -174,7 +174,7 @@ void VariantPart::Parse(Token* first, int set) {
   AppendChild(first);
   Token* t = NextCodeToken();
   // "case Kind: TKind of" names the tag; "case TKind of" does not.
-  std::optional<types::Ahead> next = types::LookPastNewlinesAndComments();
+  std::optional<types::Ahead> next = types::LookPastNewlinesAndComments(*this, t);
   if (!next) Reject(t, "Parsing Error in <Variant Part>, unexpected end of input.");
   if (next->Kind == kKindColon) {
     AppendChild(t);

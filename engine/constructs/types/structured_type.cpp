@@ -24,7 +24,7 @@ void StructuredType::Parse(Token* first, int set) {
     case kKindClass: {
       // "class of" is a class reference; "class" right before the end of
       // the declaration a forward declaration.
-      std::optional<types::Ahead> next = types::LookPastNewlinesAndComments();
+      std::optional<types::Ahead> next = types::LookPastNewlinesAndComments(*this, t);
       if (!next) Reject(t, "Parsing Error in <Structured Type>, unexpected end of input.");
       if (next->Kind == kKindOf)
         ParseChild(CON_CLASS_REFERENCE_TYPE, t, set);

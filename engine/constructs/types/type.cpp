@@ -50,7 +50,7 @@ void Type::Parse(Token* first, int set) {
   } else {
     // A name, a qualified name or a subrange: the token after the first one
     // tells them apart.
-    std::optional<types::Ahead> next = LookPastNewlinesAndComments();
+    std::optional<types::Ahead> next = LookPastNewlinesAndComments(*this, t);
     if (!next) Reject(t, "Parsing Error in <Type>, unexpected end of input.");
     if (InTerminationSet(next->Kind, set))
       AppendChild(t);
@@ -76,7 +76,7 @@ void OrdinalType::Parse(Token* first, int set) {
     AppendChild(t);
     return;
   }
-  std::optional<types::Ahead> next = LookPastNewlinesAndComments();
+  std::optional<types::Ahead> next = LookPastNewlinesAndComments(*this, t);
   if (!next) Reject(t, "Parsing Error in <Ordinal Type>, unexpected end of input.");
   if (InTerminationSet(next->Kind, set)) {
     AppendChild(t);

@@ -24,12 +24,12 @@ Token* TypeConstruct::CodeToken(Token* first, const char* title) {
 
 namespace engine::types {
 
-std::optional<Ahead> LookPastNewlinesAndComments() {
+std::optional<Ahead> LookPastNewlinesAndComments(Construct& owner, Token* held) {
   Tokenizer& tk = tokenizer();
   tk.Mark();
   std::optional<Ahead> found;
   for (int count = 1;; ++count) {
-    const Token* t = tk.GetToken();
+    const Token* t = owner.LookAheadToken(held);
     if (!t) break;
     if (!IsNewlineOrComment(*t)) {
       found = Ahead{t->Kind, count};

@@ -35,8 +35,9 @@ struct Ahead {
 
 // Reads ahead to the next token that is neither a newline nor a comment and
 // puts everything back, so the next GetToken delivers the same tokens again.
-// Empty at the end of the input.
-std::optional<Ahead> LookPastNewlinesAndComments();
+// Empty at the end of the input. held is the token read before, which owner
+// has not placed yet (see Construct::LookAheadToken).
+std::optional<Ahead> LookPastNewlinesAndComments(Construct& owner, Token* held);
 
 bool IsOrdinalTypeKeyword(TokenKind kind);
 bool IsRealTypeKeyword(TokenKind kind);
