@@ -86,6 +86,18 @@ QProcessEnvironment environmentOn(const std::string& display) {
   return env;
 }
 
+// The report process under the leak checker: the D-Bus library that Qt's X11
+// platform loads keeps an allocation to the end, which is none of ours.
+QProcessEnvironment reportEnvironment(const std::string& display, const std::string& folder) {
+  QProcessEnvironment env = environmentOn(display);
+  std::string suppressions = folder + "/lsan.supp";
+  testing_support::writeFile(suppressions, "leak:libdbus-1.so\n");
+  QString options = env.value("LSAN_OPTIONS");
+  env.insert("LSAN_OPTIONS", (options.isEmpty() ? "" : options + ":") + "suppressions=" +
+                                 QString::fromStdString(suppressions));
+  return env;
+}
+
 // What `xclip -o -selection clipboard` reads on the display; nullopt when it
 // finds nothing there.
 std::optional<std::string> pasted(const std::string& display) {
@@ -136,7 +148,7 @@ TEST(ClipboardOnX11, CopiedTextOutlivesTheReportUntilSomethingElseIsCopied) {
   ASSERT_TRUE(server.start());
   auto report = [&](const QString& text) {
     QProcess process;
-    process.setProcessEnvironment(environmentOn(server.display()));
+    process.setProcessEnvironment(reportEnvironment(server.display(), sandbox.root()));
     process.start(QCoreApplication::applicationFilePath(), {"--report", text});
     EXPECT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();

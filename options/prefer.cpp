@@ -23,18 +23,6 @@ std::optional<Hive> hiveOf(TRegistryKey key) {
 
 // --- registry store --------------------------------------------------------
 
-namespace {
-// True for an empty path and for one with an empty part: "A\", "A\\B".
-bool hasEmptyPart(std::string_view path) {
-  for (std::size_t start = 0;;) {
-    std::size_t end = path.find('\\', start);
-    if ((end == std::string_view::npos ? path.size() : end) == start) return true;
-    if (end == std::string_view::npos) return false;
-    start = end + 1;
-  }
-}
-}  // namespace
-
 TWindowsRegistry::TWindowsRegistry(std::string_view company, std::string_view app, TRegistryKey rootKey)
     : app_(app), company_(company) {
   if (auto hive = hiveOf(rootKey)) key_ = Key::create(*hive, "SOFTWARE\\" + company_ + "\\" + app_);
@@ -59,10 +47,9 @@ bool TWindowsRegistry::ReadBool(std::string_view section, std::string_view ident
 }
 
 void TWindowsRegistry::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
-  // The registry skips empty path parts: "Settings\" + "" + "\General\..."
-  // would write into "Settings" itself, where it reads as a profile.
-  if (key_ && !hasEmptyPart(settings::itemPath(section, ident)))
-    settings::writeTextItem(*key_, section, ident, value);
+  // A path with an empty part ("Settings\" + "" + "\General\...") is
+  // refused by the registry, and so not written.
+  if (key_) settings::writeTextItem(*key_, section, ident, value);
 }
 
 void TWindowsRegistry::WriteInteger(std::string_view section, std::string_view ident, std::int32_t value) {
@@ -83,6 +70,18 @@ void TWindowsRegistry::ReadSection(std::string_view section, std::vector<std::st
     strings.push_back(std::move(name));
   }
 }
+
+namespace {
+// True for an empty path and for one with an empty part: "A\", "A\\B".
+bool hasEmptyPart(std::string_view path) {
+  for (std::size_t start = 0;;) {
+    std::size_t end = path.find('\\', start);
+    if ((end == std::string_view::npos ? path.size() : end) == start) return true;
+    if (end == std::string_view::npos) return false;
+    start = end + 1;
+  }
+}
+}  // namespace
 
 void TWindowsRegistry::EraseSection(std::string_view section) {
   // The registry skips empty path parts, so "Settings\" followed by an empty

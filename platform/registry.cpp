@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -397,6 +398,10 @@ std::optional<std::string> Key::subkeyDefault(std::string_view subpath) const {
 }
 
 bool Key::setSubkeyDefault(std::string_view subpath, std::string_view text) const {
+  // Skipping an empty part would write the value somewhere the caller did
+  // not name: "Settings\" + "" + "\General" is not "Settings\General".
+  auto separators = static_cast<std::size_t>(std::count(subpath.begin(), subpath.end(), '\\'));
+  if (!subpath.empty() && splitPath(subpath).size() != separators + 1) return false;
   std::lock_guard lock(gMutex);
   sqlite3* handle = db();
   WriteTransaction tx(handle);

@@ -22,7 +22,8 @@ struct Value {
 };
 
 // A handle on one key. Paths use backslashes; empty parts are ignored, so
-// "Software\\A" and "\\Software\\A\\" name the same key.
+// "Software\\A" and "\\Software\\A\\" name the same key (setSubkeyDefault
+// alone refuses them).
 class Key {
  public:
   static std::optional<Key> open(Hive hive, std::string_view path);
@@ -46,7 +47,8 @@ class Key {
   // gives it: nullopt when the subkey is missing, empty text when the subkey
   // has no default value.
   std::optional<std::string> subkeyDefault(std::string_view subpath) const;
-  // Sets the default value of a subkey, creating the keys on its path.
+  // Sets the default value of a subkey, creating the keys on its path; false,
+  // and nothing written, for a path with an empty part ("A\\\\B", "A\\").
   bool setSubkeyDefault(std::string_view subpath, std::string_view text) const;
 
   std::vector<std::string> subkeyNames() const;

@@ -73,6 +73,18 @@ TEST_F(RegistryTest, SubkeyDefaultsFollowTheOriginalRules) {
   EXPECT_EQ(root->subkeyDefault("settings\\default\\general\\indent chars/indent"), "4");
 }
 
+TEST_F(RegistryTest, SubkeyDefaultRefusesAPathWithAnEmptyPart) {
+  auto root = Key::create(Hive::CurrentUser, "R");
+  ASSERT_TRUE(root);
+  for (std::string_view path : {"Settings\\\\General", "Settings\\", "\\Settings", "\\"})
+    EXPECT_FALSE(root->setSubkeyDefault(path, "1")) << path;
+  EXPECT_TRUE(root->subkeyNames().empty()) << "nothing was created";
+  ASSERT_TRUE(root->setSubkeyDefault("", "own"));
+  EXPECT_EQ(root->string(""), "own") << "an empty path is the key itself";
+  ASSERT_TRUE(root->setSubkeyDefault("Settings\\General", "1"));
+  EXPECT_EQ(root->subkeyDefault("\\Settings\\\\General\\"), "1") << "reading skips empty parts";
+}
+
 TEST_F(RegistryTest, DeleteSubkeyRemovesEverythingBelow) {
   auto root = Key::create(Hive::CurrentUser, "R");
   ASSERT_TRUE(root->setSubkeyDefault("Settings\\Mine\\A\\B", "1"));
