@@ -124,13 +124,11 @@ TEST_F(FormatOptionsTest, ProfileNameOf98CharactersIsUsedAnd99FallsBackToDefault
   }
 }
 
-// An empty name is a name: the profile is Settings itself, not "Default".
-TEST_F(FormatOptionsTest, EmptyLastUserIsUsedAsItStands) {
+TEST_F(FormatOptionsTest, EmptyLastUserIsTheDefaultProfile) {
   store("Default", OptionTable::option(Option::IndentCharsPerIndent).path, "7");
-  setLastUser("");
-  EXPECT_EQ(FormatOptions().value(Option::IndentCharsPerIndent), 3);
   root().setSubkeyDefault("Settings\\General\\Indent Chars/Indent", "9");
-  EXPECT_EQ(FormatOptions().value(Option::IndentCharsPerIndent), 9);
+  setLastUser("");
+  EXPECT_EQ(FormatOptions().value(Option::IndentCharsPerIndent), 7);
 }
 
 TEST_F(FormatOptionsTest, ValueOf150CharactersReadsAsMissing) {

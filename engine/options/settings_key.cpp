@@ -25,6 +25,8 @@ SettingsKey::SettingsKey() {
   key_ = Key::create(store::kHive, store::kRoot);
   if (!key_) return;
   std::string profile = ReadString(store::kLastUserPath, store::kEngineLastUserBuffer, store::kDefaultProfile);
+  // An empty name is the default profile, as the options program saves it.
+  if (profile.empty()) profile = store::kDefaultProfile;
   key_ = Key::create(store::kHive, std::string(store::kRoot) + "\\" + store::profileSection(profile));
   open_ = key_.has_value();
 }
