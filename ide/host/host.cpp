@@ -199,7 +199,9 @@ bool Host::saveChanged() {
   bool ok = true;
   for (const auto& b : buffers_) {
     if (!b->changed()) continue;
-    std::string error = b->readOnly || isReadOnlyFile(b->path) ? "the file is read-only"
+    struct stat st {};
+    std::string error = ::stat(b->path.c_str(), &st) != 0         ? std::strerror(errno)
+                        : b->readOnly || isReadOnlyFile(b->path) ? "the file is read-only"
                         : b->damaged() ? "the file changed or could not be read while it was open"
                                        : saveFile(b->path, b->text());
     if (!error.empty()) {

@@ -169,6 +169,14 @@ TEST_F(SaveFileTest, TheHostNeverSavesOverAReadOnlyFile) {
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Cannot write file " + openedReadOnly + ": the file is read-only.",
                                                      "Cannot write file " + madeReadOnly + ": the file is read-only."}));
   EXPECT_EQ(host.changedCount(), 2u);
+  // Nor does it bring back a file removed while it was open.
+  std::string removed = file("c/Unit1.pas", "ccc");
+  ASSERT_TRUE(host.openFile(removed));
+  host.buffer(removed)->replace("CCC", false);
+  fs::remove(removed);
+  EXPECT_FALSE(host.saveChanged());
+  EXPECT_FALSE(fs::exists(removed));
+  EXPECT_EQ(boxes.texts().back(), "Cannot write file " + removed + ": No such file or directory.");
   host.closeAll();
   EXPECT_FALSE(host.buffer(openedReadOnly));
 }
