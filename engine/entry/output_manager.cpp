@@ -56,6 +56,7 @@ void OutputManager::SetAnchor(std::uint32_t length) {
 void OutputManager::HandOver() {
   const std::int64_t column = AfterLastLineFeed(buffer_, used_);
   handedColumn_ = column >= 0 ? column : handedColumn_ + used_;
+  if (used_ > 0) lastHanded_ = buffer_[used_ - 1];
   std::int32_t used = used_, sourceBytes = sourceBytes_;
   used_ = 0;
   sourceBytes_ = 0;
