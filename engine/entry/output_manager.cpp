@@ -148,8 +148,8 @@ void OutputManager::WriteSpaces(std::int32_t count) {
   AppendBlanks(count);
 }
 
-void OutputManager::WritePendingLineBreak(const Token& next) {
-  if (!PendingLineBreak) return;
+bool OutputManager::WritePendingLineBreak(const Token& next) {
+  if (!PendingLineBreak) return false;
   // At a line start the line has ended already: a break there would leave
   // one more empty line at every run.
   if (AtLineStart || next.Class == kClassNewline) {
@@ -159,7 +159,9 @@ void OutputManager::WritePendingLineBreak(const Token& next) {
     Append(lineBreak_.data(), static_cast<std::int32_t>(lineBreak_.size()));
     PendingLineBreak = false;
     AtLineStart = true;
+    return true;
   }
+  return false;
 }
 
 // Any token: at a line start, after a pending break, long, made by a layout

@@ -49,8 +49,8 @@ class OutputManager {
   void SetPendingLineBreak() { PendingLineBreak = true; }
   // Settles a pending line break before next is written: the break is
   // written, unless next is a newline or a semicolon or a line has just
-  // started.
-  void WritePendingLineBreak(const Token& next);
+  // started. Answers whether it wrote one.
+  bool WritePendingLineBreak(const Token& next);
 
   // The column of the anchor token just written, whose text was length
   // bytes long; continuation lines are placed from it.

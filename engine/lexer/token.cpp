@@ -134,10 +134,14 @@ void Token::OutputMarked() {
 
 void Token::OutputSpecial() {
   OutputManager& out = output();
-  if (PreSpaces > 0) {
+  // A token that a pending break puts on a new line starts it at the
+  // indentation: blanks meant to keep it apart from the code before it
+  // would be left behind at the end of the line.
+  const bool newLine = out.WritePendingLineBreak(*this);
+  if (!newLine && PreSpaces > 0) {
     out.WriteSpaces(PreSpaces);
-  } else if (PreSpaces != kKeepSpacing && TextLength > 0 && !out.AtLineStart && !out.PendingLineBreak &&
-             WouldReadAsOne(out.LastByte(), TextStart[0])) {
+  } else if (!newLine && PreSpaces != kKeepSpacing && TextLength > 0 && !out.AtLineStart &&
+             !out.PendingLineBreak && WouldReadAsOne(out.LastByte(), TextStart[0])) {
     // No spacing rule may join two tokens into one.
     out.WriteSpaces(1);
   }

@@ -163,13 +163,19 @@ TEST(TokenOutput, APendingBreakEndsTheLineOnceBeforeTheNextToken) {
   }
 }
 
-TEST(TokenOutput, MultiLineCommentLeavesAPendingBreakForTheNextToken) {
-  LexerCall call("{a\nb} c");
+// Blanks a rule gave the token would stand at the end of the line.
+TEST(TokenOutput, APendingBreakComesBeforeTheBlanksAndAMultiLineComment) {
+  LexerCall call("x {a\n b} c");
+  auto x = Next(call);
   auto comment = Next(call);
   auto c = Next(call);
+  x->Output();
   call.out().SetPendingLineBreak();
+  comment->PreSpaces = 2;
   comment->Output();
-  EXPECT_TRUE(call.out().PendingLineBreak);
+  c->Output();
+  EXPECT_FALSE(call.out().PendingLineBreak);
+  EXPECT_EQ(call.Written(), "x\n{a\nb} c");
 }
 
 TEST(TokenOutput, SilencedTokenWritesNothing) {

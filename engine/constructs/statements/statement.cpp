@@ -51,13 +51,17 @@ const IndentGroup* SingleStatementGroup(std::int16_t id) {
   }
 }
 
-// An assignment whose right side ended at ";" writes it with its last token.
-bool EndsWithSemicolonCopy(const Construct& assignment) {
+// The copy of ";" that an assignment whose right side ended there writes
+// with its last token; null when it ended otherwise.
+CopiedToken* SemicolonCopy(const Construct& assignment) {
   const Node* last = nullptr;
   for (const Node* n = assignment.FirstChild; n; n = n->Next) last = n;
-  if (!last || last->IsToken()) return false;
-  const Token* t = LastWrittenToken(last);
-  return t && t->Kind == kKindSemicolon;
+  if (!last || last->IsToken()) return nullptr;
+  const Node* copy = nullptr;
+  for (const Node* n = static_cast<const Construct*>(last)->FirstChild; n; n = n->Next) copy = n;
+  if (!copy || !copy->IsToken()) return nullptr;
+  const auto* t = static_cast<const Token*>(copy);
+  return t->Kind == kKindSemicolon && !t->Plain ? const_cast<CopiedToken*>(static_cast<const CopiedToken*>(t)) : nullptr;
 }
 
 // Set while Statement hands an assignment the look-ahead that found its
@@ -216,18 +220,31 @@ void Statement::PlaceSingleStatement(Construct& context, Construct& target, Toke
       before = n;
   }
   if (target.FirstChild && target.FirstChild->IsToken()) static_cast<Token*>(target.FirstChild)->PreSpaces = 1;
-  // The comments go where they stand when formatted again, and are written
-  // at that level: after an assignment's ";", among the statements around
-  // it; before a plain statement's ";" (or an assignment's closing token),
-  // in the statement. One blank keeps them apart from the code.
-  Construct& holder =
-      &target != statement && !EndsWithSemicolonCopy(target) ? target : *static_cast<Construct*>(statement);
+  // The comments go where they stand when formatted again, so they are
+  // written at that level and after the same tokens: behind an assignment's
+  // ";", right after that ";" in the list around the statement; before a
+  // plain statement's ";" (or an assignment's closing token), in the
+  // statement. One blank keeps them apart from the code.
+  Node* after = nullptr;
+  Construct* holder = static_cast<Construct*>(statement);
+  if (&target != statement) {
+    if (CopiedToken* semicolon = SemicolonCopy(target))
+      after = semicolon->Model;
+    else
+      holder = &target;
+  }
   for (Node* n = keyword.Next; n != statement; n = n->Next) {
     auto* t = static_cast<Token*>(n);
     if (!n->IsToken() || t->Class != kClassComment || t->SkipOutput) continue;
     auto* moved = new CopiedToken(*t);
     moved->PreSpaces = 1;
-    holder.AppendChild(moved);
+    if (after) {
+      moved->Next = after->Next;
+      after->Next = moved;
+      after = moved;
+    } else {
+      holder->AppendChild(moved);
+    }
   }
 }
 
