@@ -51,17 +51,18 @@ const IndentGroup* SingleStatementGroup(std::int16_t id) {
   }
 }
 
-// The copy of ";" that an assignment whose right side ended there writes
-// with its last token; null when it ended otherwise.
-CopiedToken* SemicolonCopy(const Construct& assignment) {
-  const Node* last = nullptr;
-  for (const Node* n = assignment.FirstChild; n; n = n->Next) last = n;
-  if (!last || last->IsToken()) return nullptr;
-  const Node* copy = nullptr;
-  for (const Node* n = static_cast<const Construct*>(last)->FirstChild; n; n = n->Next) copy = n;
-  if (!copy || !copy->IsToken()) return nullptr;
-  const auto* t = static_cast<const Token*>(copy);
-  return t->Kind == kKindSemicolon && !t->Plain ? const_cast<CopiedToken*>(static_cast<const CopiedToken*>(t)) : nullptr;
+// The last token of code below c that is written; null when there is none.
+Token* LastCodeToken(const Construct& c) {
+  Token* last = nullptr;
+  for (Node* n = c.FirstChild; n; n = n->Next) {
+    if (!n->IsToken()) {
+      if (Token* t = LastCodeToken(*static_cast<Construct*>(n))) last = t;
+      continue;
+    }
+    auto* t = static_cast<Token*>(n);
+    if (!IsNewlineOrComment(*t) && !t->SkipOutput) last = t;
+  }
+  return last;
 }
 
 // Set while Statement hands an assignment the look-ahead that found its
@@ -210,6 +211,8 @@ void Statement::PlaceSingleStatement(Construct& context, Construct& target, Toke
     const auto& t = *static_cast<Token*>(n);
     if (IsCompilerDirective(t) || (t.Kind == kKindLineComment && !t.SkipOutput)) return;
   }
+  Node* after = LastCodeToken(target);
+  if (!after) return;
   // Every line break between them goes: one left behind the statement would
   // put what follows it, its ";" perhaps, on a line of its own.
   for (Node* before = &keyword; before->Next != statement;) {
@@ -220,31 +223,21 @@ void Statement::PlaceSingleStatement(Construct& context, Construct& target, Toke
       before = n;
   }
   if (target.FirstChild && target.FirstChild->IsToken()) static_cast<Token*>(target.FirstChild)->PreSpaces = 1;
-  // The comments go where they stand when formatted again, so they are
-  // written at that level and after the same tokens: behind an assignment's
-  // ";", right after that ";" in the list around the statement; before a
-  // plain statement's ";" (or an assignment's closing token), in the
-  // statement. One blank keeps them apart from the code.
-  Node* after = nullptr;
-  Construct* holder = static_cast<Construct*>(statement);
-  if (&target != statement) {
-    if (CopiedToken* semicolon = SemicolonCopy(target))
-      after = semicolon->Model;
-    else
-      holder = &target;
-  }
+  // The comments go where they stand when formatted again, so that they are
+  // written at that level and on that line: right after the statement's last
+  // code token; for an assignment's ";", which the list around the
+  // statement holds, right after it there. One blank keeps them apart from
+  // the code.
+  auto* last = static_cast<Token*>(after);
+  if (last->Kind == kKindSemicolon && !last->Plain) after = static_cast<CopiedToken*>(last)->Model;
   for (Node* n = keyword.Next; n != statement; n = n->Next) {
     auto* t = static_cast<Token*>(n);
     if (!n->IsToken() || t->Class != kClassComment || t->SkipOutput) continue;
     auto* moved = new CopiedToken(*t);
     moved->PreSpaces = 1;
-    if (after) {
-      moved->Next = after->Next;
-      after->Next = moved;
-      after = moved;
-    } else {
-      holder->AppendChild(moved);
-    }
+    moved->Next = after->Next;
+    after->Next = moved;
+    after = moved;
   }
 }
 
