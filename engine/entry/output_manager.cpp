@@ -56,6 +56,7 @@ void OutputManager::SetAnchor(std::uint32_t length) {
 void OutputManager::HandOver() {
   const std::int64_t column = AfterLastLineFeed(buffer_, used_);
   handedColumn_ = column >= 0 ? column : handedColumn_ + used_;
+  if (used_ > 0) lastHanded_ = buffer_[used_ - 1];
   std::int32_t used = used_, sourceBytes = sourceBytes_;
   used_ = 0;
   sourceBytes_ = 0;
@@ -147,8 +148,8 @@ void OutputManager::WriteSpaces(std::int32_t count) {
   AppendBlanks(count);
 }
 
-void OutputManager::WritePendingLineBreak(const Token& next) {
-  if (!PendingLineBreak) return;
+bool OutputManager::WritePendingLineBreak(const Token& next) {
+  if (!PendingLineBreak) return false;
   // At a line start the line has ended already: a break there would leave
   // one more empty line at every run.
   if (AtLineStart || next.Class == kClassNewline) {
@@ -158,7 +159,9 @@ void OutputManager::WritePendingLineBreak(const Token& next) {
     Append(lineBreak_.data(), static_cast<std::int32_t>(lineBreak_.size()));
     PendingLineBreak = false;
     AtLineStart = true;
+    return true;
   }
+  return false;
 }
 
 // Any token: at a line start, after a pending break, long, made by a layout

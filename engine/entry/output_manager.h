@@ -34,6 +34,8 @@ class OutputManager {
 
   // The blanks written at a line start: none at a level at or below 0.
   std::int16_t IndentColumns() const;
+  // The last byte written, or 0 before the first.
+  char LastByte() const { return used_ > 0 ? buffer_[used_ - 1] : lastHanded_; }
 
   // The line break the engine writes: the source's own convention (CR LF
   // when the source's first break is CR LF, otherwise LF). The source's
@@ -47,8 +49,8 @@ class OutputManager {
   void SetPendingLineBreak() { PendingLineBreak = true; }
   // Settles a pending line break before next is written: the break is
   // written, unless next is a newline or a semicolon or a line has just
-  // started.
-  void WritePendingLineBreak(const Token& next);
+  // started. Answers whether it wrote one.
+  bool WritePendingLineBreak(const Token& next);
 
   // The column of the anchor token just written, whose text was length
   // bytes long; continuation lines are placed from it.
@@ -89,6 +91,7 @@ class OutputManager {
   // text handed over so far ends with.
   std::int64_t handedColumn_ = 0;
   std::int32_t anchorColumn_ = 0;
+  char lastHanded_ = 0;  // the last byte handed over
 };
 
 // A short token from the source, written at `at` with room for a block and

@@ -77,6 +77,23 @@ bool FindDefineName(std::string_view text, std::string_view& name) {
 
 }  // namespace
 
+bool WouldReadAsOne(char before, char after) {
+  auto isWord = [](char c) { return IsUpper(c) || IsLower(c) || (c >= '0' && c <= '9') || c == '_'; };
+  if (isWord(before) && isWord(after)) return true;
+  switch (before) {
+    case ':': return after == '=';
+    case '<': return after == '=' || after == '>';
+    case '>': return after == '=';
+    case '.': return after == '.';
+    case '(': return after == '*';
+    case '/': return after == '/';
+    case '\'': return after == '\'';
+    case '$': return isWord(after);
+    case '#': return isWord(after) || after == '$';
+    default: return false;
+  }
+}
+
 void Node::DeleteNext() {
   Node* next = Next;
   if (!next) return;
@@ -91,7 +108,7 @@ void Token::Output() {
     OutputMarked();
     return;
   }
-  if (PreSpaces > 0 || Class == kClassKeyword || Class == kClassComment) {
+  if (PreSpaces != kKeepSpacing || Class == kClassKeyword || Class == kClassComment) {
     OutputSpecial();
     return;
   }
@@ -108,7 +125,7 @@ void Token::OutputMarked() {
     const std::int32_t column = std::max(out.AnchorColumn() + PreSpaces, indent);
     PreSpaces = static_cast<std::int16_t>(std::min<std::int32_t>(column - indent, INT16_MAX));
   }
-  if (PreSpaces > 0 || Class == kClassKeyword || Class == kClassComment)
+  if (PreSpaces != kKeepSpacing || Class == kClassKeyword || Class == kClassComment)
     OutputSpecial();
   else
     out.WriteToken(*this);
@@ -117,7 +134,17 @@ void Token::OutputMarked() {
 
 void Token::OutputSpecial() {
   OutputManager& out = output();
-  if (PreSpaces > 0) out.WriteSpaces(PreSpaces);
+  // A token that a pending break puts on a new line starts it at the
+  // indentation: blanks meant to keep it apart from the code before it
+  // would be left behind at the end of the line.
+  const bool newLine = out.WritePendingLineBreak(*this);
+  if (!newLine && PreSpaces > 0) {
+    out.WriteSpaces(PreSpaces);
+  } else if (!newLine && PreSpaces != kKeepSpacing && TextLength > 0 && !out.AtLineStart &&
+             !out.PendingLineBreak && WouldReadAsOne(out.LastByte(), TextStart[0])) {
+    // No spacing rule may join two tokens into one.
+    out.WriteSpaces(1);
+  }
   if (Class == kClassKeyword) ConvertKeywordCase();
   if (Class == kClassComment && Kind == kKindBlockComment && HasLineBreak()) {
     OutputMultiLineComment();

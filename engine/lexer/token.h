@@ -153,6 +153,11 @@ class CopiedToken final : public Token {
   Token* Model;  // not owned
 };
 
+// Whether a token ending in before and one starting with after, written
+// without a blank between them, would be scanned as one token (a word, ":=",
+// "<=", "..", a comment opener and the like).
+bool WouldReadAsOne(char before, char after);
+
 // Scanned tokens are released as a bare Token, so they must be one in size.
 static_assert(sizeof(ScannedToken) == sizeof(Token));
 

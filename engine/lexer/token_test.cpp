@@ -63,19 +63,42 @@ TEST(TokenOutput, PreSpacesDecideTheBlanksBeforeTheText) {
     const char* expected;
     std::int32_t width;
   } cases[] = {
-      {-1, "a \t b", 4},                                  // the source's white space
-      {0, "ab", 1},      {3, "a   b", 4}, {-2, "ab", 1},  // nothing before the text, and no width for it
-      {-300, "ab", 1},
+      {-1, "a \t +", 4},                                  // the source's white space
+      {0, "a+", 1},      {3, "a   +", 4}, {-2, "a+", 1},  // nothing before the text, and no width for it
+      {-300, "a+", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.preSpaces);
-    LexerCall call("a \t b");
+    LexerCall call("a \t +");
     auto a = Next(call);
     auto b = Next(call);
     b->PreSpaces = c.preSpaces;
     EXPECT_EQ(b->WrittenWidth(), c.width);
     a->Output();
     b->Output();
+    EXPECT_EQ(call.Written(), c.expected);
+  }
+}
+
+// Two tokens that would be scanned as one keep a blank between them, whatever
+// spacing a rule asks for; at a line start there is nothing to join.
+TEST(TokenOutput, ExplicitSpacingNeverJoinsTwoTokens) {
+  struct {
+    const char* source;
+    std::int16_t preSpaces;
+    const char* expected;
+  } cases[] = {
+      {"a b", 0, "a b"},     {"a b", -2, "a b"},   {"Bee : =", 0, "Bee : ="}, {"x < =", 0, "x < ="},
+      {"x < >", 0, "x < >"}, {"1 . .", 0, "1 . ."}, {"( *)", 0, "( *)"},       {"$ A", 0, "$ A"},
+      {"a :", 0, "a:"},      {"b ;", 0, "b;"},      {"x\n=", 0, "x\n="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    LexerCall call(c.source);
+    std::vector<std::unique_ptr<Token>> tokens;
+    while (Token* t = call.tokens().GetToken()) tokens.emplace_back(t);
+    tokens.back()->PreSpaces = c.preSpaces;
+    for (auto& t : tokens) t->Output();
     EXPECT_EQ(call.Written(), c.expected);
   }
 }
@@ -140,13 +163,19 @@ TEST(TokenOutput, APendingBreakEndsTheLineOnceBeforeTheNextToken) {
   }
 }
 
-TEST(TokenOutput, MultiLineCommentLeavesAPendingBreakForTheNextToken) {
-  LexerCall call("{a\nb} c");
+// Blanks a rule gave the token would stand at the end of the line.
+TEST(TokenOutput, APendingBreakComesBeforeTheBlanksAndAMultiLineComment) {
+  LexerCall call("x {a\n b} c");
+  auto x = Next(call);
   auto comment = Next(call);
   auto c = Next(call);
+  x->Output();
   call.out().SetPendingLineBreak();
+  comment->PreSpaces = 2;
   comment->Output();
-  EXPECT_TRUE(call.out().PendingLineBreak);
+  c->Output();
+  EXPECT_FALSE(call.out().PendingLineBreak);
+  EXPECT_EQ(call.Written(), "x\n{a\nb} c");
 }
 
 TEST(TokenOutput, SilencedTokenWritesNothing) {

@@ -63,10 +63,13 @@ class Rebaser {
       // Code inside a line, the most common token, changes nothing.
       if (t.Class < kClassNewline && !atLineStart) continue;
       if (t.SkipOutput) continue;
-      // A comment over several lines ends on a line of its own text: the
-      // token after it does not begin a line.
       if (t.Class == kClassNewline || t.Kind == kKindLineComment) {
         atLineStart = true;
+      } else if (t.Class == kClassComment && t.IsLineBreak()) {
+        // A comment over several lines places its own lines, from the
+        // indentation; it ends on a line of its own text, so the token after
+        // it does not begin a line.
+        atLineStart = false;
       } else if (atLineStart) {
         t.PreSpaces = Clamp16(LeadingBlanks(t) - Base());
         t.Anchored = anchored_;

@@ -38,8 +38,18 @@ bool IsMember(const Construct& c) {
   return c.Id == CON_VARIABLE_DECLARATION_ID_LIST_WITH_TYPE || c.Id == CON_CONSTANT_DECLARATION_ASSIGNMENT;
 }
 std::int16_t MeasuredWidth(Construct& c) { return c.LeftWidth; }
+// An operator that would read as one token with the left side before it
+// ("Bee: =") keeps a blank, which the line-up counts as part of the left side.
+bool OperatorKeepsBlank(const AlignedDeclaration& d) {
+  const Token* last = d.LeftSide ? LastWrittenToken(d.LeftSide) : nullptr;
+  return last && d.Operator && last->TextLength > 0 && d.Operator->TextLength > 0 &&
+         WouldReadAsOne(last->TextStart[last->TextLength - 1], d.Operator->TextStart[0]);
+}
 void PadOperator(Construct& c, std::int16_t column) {
-  if (Token* op = static_cast<AlignedDeclaration&>(c).Operator) op->PreSpaces = LineUpPadding(column, c.LeftWidth);
+  auto& d = static_cast<AlignedDeclaration&>(c);
+  if (!d.Operator) return;
+  const bool blank = OperatorKeepsBlank(d);
+  d.Operator->PreSpaces = static_cast<std::int16_t>(LineUpPadding(column, c.LeftWidth) + (blank ? 1 : 0));
 }
 
 }  // namespace
@@ -52,6 +62,7 @@ void LineUpSection(Construct& section, const SectionLineUp& lineUp) {
     if (n->IsToken() || !IsMember(*static_cast<Construct*>(n))) continue;
     auto& member = *static_cast<AlignedDeclaration*>(n);
     member.LeftWidth = member.LeftSide ? WrittenLastLineWidth(*member.LeftSide, indent, lineUp.KeepsSourceColumns) : 0;
+    if (OperatorKeepsBlank(member)) ++member.LeftWidth;
   }
   LineUpDeclarations(section, LineUpRule{IsMember, MeasuredWidth, PadOperator, o.value(lineUp.MinCount),
                                          o.value(lineUp.MaxSpaces), o.flag(lineUp.CommentsStop),

@@ -163,10 +163,18 @@ void CompoundStatement::PlaceBeginAndEnd(Construct& context, Token& keyword) {
       }
       if (directiveBetween) break;
       if (lineBreakBetween && IsNewlineToken(begin.Next)) begin.DeleteNext();
-      auto* copy = new CopiedToken(begin);
-      copy->PreSpaces = 1;
-      copy->Next = keyword.Next;
-      keyword.Next = copy;
+      // What stood between them follows begin in the statement list, where
+      // a second run finds it, and is written at the list's level.
+      if (keyword.Next != statement) {
+        Node* last = keyword.Next;
+        while (last->Next != statement) last = last->Next;
+        last->Next = begin.Next;
+        begin.Next = keyword.Next;
+        keyword.Next = statement;
+        if (!last->Next) LastChild = last;
+        MayHoldLineBreak = true;
+      }
+      begin.PreSpaces = 1;
       break;
     }
     default: break;

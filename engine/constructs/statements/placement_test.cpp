@@ -19,7 +19,8 @@ namespace {
 using settings::Group;
 using testing::LexerCall;
 
-// keyword, newline and comment tokens, one statement.
+// keyword, newline and comment tokens, one statement and the ";" after it,
+// as a statement list holds it.
 class PartHolder final : public Construct {
  public:
   explicit PartHolder(std::int16_t id) : Construct(static_cast<ConstructId>(id)) {}
@@ -29,6 +30,11 @@ class PartHolder final : public Construct {
       Token* t = NextToken("Part Holder");
       if (!IsNewlineOrComment(*t)) {
         ParseChild<Statement>(t, kEndOrSemicolon);
+        t = NextToken("Part Holder");
+        if (t->Kind == kKindSemicolon)
+          AppendChild(t);
+        else
+          tokenizer().GiveBack();
         return;
       }
       AppendChild(t);

@@ -51,13 +51,18 @@ const IndentGroup* SingleStatementGroup(std::int16_t id) {
   }
 }
 
-// An assignment whose right side ended at ";" writes it with its last token.
-bool EndsWithSemicolonCopy(const Construct& assignment) {
-  const Node* last = nullptr;
-  for (const Node* n = assignment.FirstChild; n; n = n->Next) last = n;
-  if (!last || last->IsToken()) return false;
-  const Token* t = LastWrittenToken(last);
-  return t && t->Kind == kKindSemicolon;
+// The last token of code below c that is written; null when there is none.
+Token* LastCodeToken(const Construct& c) {
+  Token* last = nullptr;
+  for (Node* n = c.FirstChild; n; n = n->Next) {
+    if (!n->IsToken()) {
+      if (Token* t = LastCodeToken(*static_cast<Construct*>(n))) last = t;
+      continue;
+    }
+    auto* t = static_cast<Token*>(n);
+    if (!IsNewlineOrComment(*t) && !t->SkipOutput) last = t;
+  }
+  return last;
 }
 
 // Set while Statement hands an assignment the look-ahead that found its
@@ -206,6 +211,8 @@ void Statement::PlaceSingleStatement(Construct& context, Construct& target, Toke
     const auto& t = *static_cast<Token*>(n);
     if (IsCompilerDirective(t) || (t.Kind == kKindLineComment && !t.SkipOutput)) return;
   }
+  Node* after = LastCodeToken(target);
+  if (!after) return;
   // Every line break between them goes: one left behind the statement would
   // put what follows it, its ";" perhaps, on a line of its own.
   for (Node* before = &keyword; before->Next != statement;) {
@@ -216,18 +223,21 @@ void Statement::PlaceSingleStatement(Construct& context, Construct& target, Toke
       before = n;
   }
   if (target.FirstChild && target.FirstChild->IsToken()) static_cast<Token*>(target.FirstChild)->PreSpaces = 1;
-  // The comments go where they stand when formatted again, and are written
-  // at that level: after an assignment's ";", among the statements around
-  // it; before a plain statement's ";" (or an assignment's closing token),
-  // in the statement. One blank keeps them apart from the code.
-  Construct& holder =
-      &target != statement && !EndsWithSemicolonCopy(target) ? target : *static_cast<Construct*>(statement);
+  // The comments go where they stand when formatted again, so that they are
+  // written at that level and on that line: right after the statement's last
+  // code token; for an assignment's ";", which the list around the
+  // statement holds, right after it there. One blank keeps them apart from
+  // the code.
+  auto* last = static_cast<Token*>(after);
+  if (last->Kind == kKindSemicolon && !last->Plain) after = static_cast<CopiedToken*>(last)->Model;
   for (Node* n = keyword.Next; n != statement; n = n->Next) {
     auto* t = static_cast<Token*>(n);
     if (!n->IsToken() || t->Class != kClassComment || t->SkipOutput) continue;
     auto* moved = new CopiedToken(*t);
     moved->PreSpaces = 1;
-    holder.AppendChild(moved);
+    moved->Next = after->Next;
+    after->Next = moved;
+    after = moved;
   }
 }
 
