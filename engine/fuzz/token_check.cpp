@@ -1,6 +1,7 @@
 #include "engine/fuzz/token_check.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "engine/cases/case_file.h"
@@ -8,12 +9,20 @@
 namespace fuzzcheck {
 namespace {
 
+// Bytes the language has no use for. The engine scans a run of them as one
+// token of the comment class, and places it as it places a comment.
+bool IsStray(unsigned char c) {
+  if (c >= 0x7f) return true;
+  if (c < 0x20) return c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
+  return std::string_view("!\"%&?\\|~`").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 struct Split {
   std::string code;                   // the text with every comment cut out
   std::vector<std::string> comments;  // their fingerprints, sorted
 };
 
-// Cuts comments the way TokenFingerprint scans them. A directive stays in the
+// Cuts comments (and runs of stray bytes) the way TokenFingerprint scans them. A directive stays in the
 // code: moving one would change which text is compiled.
 Split SplitComments(const std::string& text) {
   Split s;
@@ -39,6 +48,9 @@ Split SplitComments(const std::string& text) {
     } else if (text.compare(i, 2, "//") == 0) {
       end = text.find('\n', i);
       end = end == std::string::npos ? n : end + 1;
+    } else if (IsStray(static_cast<unsigned char>(text[i]))) {
+      // Byte by byte: two runs that moved next to each other scan as one.
+      end = i + 1;
     }
     if (end == std::string::npos || directive) {
       std::size_t to = end == std::string::npos ? i + 1 : end;
