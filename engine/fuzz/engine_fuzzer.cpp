@@ -1,0 +1,131 @@
+// libFuzzer target for the engine, driven as the IDE expert drives it: the
+// real ravarade.so loaded beside the test expert module, one RuzuzizoDiveru
+// call a run, the settings read from the registry. The first byte of an input
+// chooses the profile (the defaults or a column of profiles.txt), the rest is
+// the source. Fails on a token change, on output that a second run changes
+// or refuses, and (through the sanitizers) on any crash or memory fault.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/fuzz/profiles.h"
+#include "engine/fuzz/token_check.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "settings/store.h"
+#include "tests/test_expert/engine_harness.h"
+
+namespace {
+
+std::vector<fuzzcheck::Profile> gProfiles;
+std::unique_ptr<testing_support::EngineHarness> gEngine;
+std::vector<std::string> gBoxes;
+std::size_t gCurrent = SIZE_MAX;
+std::string gSandbox;
+
+std::string ProfileKey(const std::string& name) { return "fuzz " + name; }
+
+// The registry and temp folder of this process, kept apart from the user's
+// and from other fuzzing processes.
+void MakeSandbox() {
+  std::string base = (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") :
+                      std::filesystem::temp_directory_path().string()) + "/engine-fuzz-XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) std::abort();
+  gSandbox = buf.data();
+  std::filesystem::create_directories(gSandbox + "/tmp");
+  ::setenv("XDG_CONFIG_HOME", gSandbox.c_str(), 1);
+  ::setenv("TMPDIR", (gSandbox + "/tmp/").c_str(), 1);
+  platform::registry::reopen();
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(gSandbox, ec);
+  });
+}
+
+void WriteProfiles() {
+  using namespace settings::store;
+  for (const auto& p : gProfiles) {
+    auto key = platform::registry::Key::create(kHive, std::string(kRoot) + "\\" + profileSection(ProfileKey(p.name)));
+    if (!key) std::abort();
+    for (const auto& [path, value] : p.values)
+      if (!key->setSubkeyDefault(path, value)) std::abort();
+  }
+}
+
+void UseProfile(std::size_t index) {
+  if (index == gCurrent) return;
+  auto root = platform::registry::Key::create(settings::store::kHive, settings::store::kRoot);
+  if (!root || !root->setSubkeyDefault(settings::store::kLastUserPath, ProfileKey(gProfiles[index].name)))
+    std::abort();
+  gCurrent = index;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '"') out += "\\\"";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
+[[noreturn]] void Fail(const char* what, std::size_t profile, const std::string& source, const std::string& first,
+                       const std::string& second) {
+  std::fprintf(stderr, "\n==engine-fuzz== %s\nprofile: %s\ninput:  %s\nrun 1:  %s\nrun 2:  %s\n", what,
+               gProfiles[profile].name.c_str(), Quoted(source).c_str(), Quoted(first).c_str(),
+               Quoted(second).c_str());
+  for (const auto& box : gBoxes) std::fprintf(stderr, "box:    %s\n", Quoted(box).c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Another table can stand in, to look past a fault that one profile shows.
+  const char* table = std::getenv("ENGINE_FUZZ_PROFILES");
+  if (!table) table = QM_FUZZ_PROFILES;
+  gProfiles = fuzzcheck::ReadProfiles(table);
+  if (auto faults = fuzzcheck::CheckProfiles(gProfiles); !faults.empty()) {
+    for (const auto& f : faults) std::fprintf(stderr, "%s: %s\n", table, f.c_str());
+    std::exit(1);
+  }
+  MakeSandbox();
+  WriteProfiles();
+  platform::setMessageBoxSink([](const platform::MessageBoxCall& call) {
+    gBoxes.push_back(call.text);
+    return static_cast<int>(platform::IDOK);
+  });
+  gEngine = std::make_unique<testing_support::EngineHarness>();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t profile = data[0] % gProfiles.size();
+  std::string source(reinterpret_cast<const char*>(data) + 1, size - 1);
+  UseProfile(profile);
+  gBoxes.clear();
+  auto first = gEngine->format(source);
+  if (first.result != 0) return 0;  // refused: the engine gave nothing back
+  if (!fuzzcheck::SameTokens(source, first.output)) Fail("token change", profile, source, first.output, "");
+  auto second = gEngine->format(first.output);
+  if (second.result != 0) Fail("the second run refuses the output", profile, source, first.output, "");
+  if (second.output != first.output)
+    Fail("the second run changes the output", profile, source, first.output, second.output);
+  return 0;
+}
