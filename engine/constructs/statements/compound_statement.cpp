@@ -152,14 +152,15 @@ void CompoundStatement::PlaceBeginAndEnd(Construct& context, Token& keyword) {
       Node* statement = FindConstructFrom(keyword.Next, CON_STATEMENT);
       if (!statement) break;
       // begin moves to the keyword's line, across what stands between them;
-      // never across a compiler directive, which would then switch other code.
+      // never across a compiler directive, which would then switch other code,
+      // nor across a stray character, which belongs to the code after it.
       bool lineBreakBetween = false;
       bool directiveBetween = false;
       for (Node* n = keyword.Next; n != statement; n = n->Next) {
         if (!n->IsToken()) continue;
         const Token& t = *static_cast<Token*>(n);
         lineBreakBetween |= t.Kind == kKindNewline || t.Kind == kKindLineComment;
-        directiveBetween |= IsCompilerDirective(t);
+        directiveBetween |= IsCompilerDirective(t) || t.Kind == kKindStray;
       }
       if (directiveBetween) break;
       if (lineBreakBetween && IsNewlineToken(begin.Next)) begin.DeleteNext();
