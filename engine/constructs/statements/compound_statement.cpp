@@ -165,10 +165,14 @@ void CompoundStatement::PlaceBeginAndEnd(Construct& context, Token& keyword) {
       if (directiveBetween) break;
       if (lineBreakBetween && IsNewlineToken(begin.Next)) begin.DeleteNext();
       // What stood between them follows begin in the statement list, where
-      // a second run finds it, and is written at the list's level.
+      // a second run finds it, and is written at the list's level. Blanks at
+      // the end of the keyword's line would stay behind begin.
       if (keyword.Next != statement) {
         Node* last = keyword.Next;
-        while (last->Next != statement) last = last->Next;
+        for (;; last = last->Next) {
+          if (IsNewlineToken(last)) static_cast<Token*>(last)->PreSpaces = 0;
+          if (last->Next == statement) break;
+        }
         last->Next = begin.Next;
         begin.Next = keyword.Next;
         keyword.Next = statement;
