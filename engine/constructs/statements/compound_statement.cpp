@@ -152,22 +152,27 @@ void CompoundStatement::PlaceBeginAndEnd(Construct& context, Token& keyword) {
       Node* statement = FindConstructFrom(keyword.Next, CON_STATEMENT);
       if (!statement) break;
       // begin moves to the keyword's line, across what stands between them;
-      // never across a compiler directive, which would then switch other code.
+      // never across a compiler directive, which would then switch other code,
+      // nor across a stray character, which belongs to the code after it.
       bool lineBreakBetween = false;
       bool directiveBetween = false;
       for (Node* n = keyword.Next; n != statement; n = n->Next) {
         if (!n->IsToken()) continue;
         const Token& t = *static_cast<Token*>(n);
         lineBreakBetween |= t.Kind == kKindNewline || t.Kind == kKindLineComment;
-        directiveBetween |= IsCompilerDirective(t);
+        directiveBetween |= IsCompilerDirective(t) || t.Kind == kKindStray;
       }
       if (directiveBetween) break;
       if (lineBreakBetween && IsNewlineToken(begin.Next)) begin.DeleteNext();
       // What stood between them follows begin in the statement list, where
-      // a second run finds it, and is written at the list's level.
+      // a second run finds it, and is written at the list's level. Blanks at
+      // the end of the keyword's line would stay behind begin.
       if (keyword.Next != statement) {
         Node* last = keyword.Next;
-        while (last->Next != statement) last = last->Next;
+        for (;; last = last->Next) {
+          if (IsNewlineToken(last)) static_cast<Token*>(last)->PreSpaces = 0;
+          if (last->Next == statement) break;
+        }
         last->Next = begin.Next;
         begin.Next = keyword.Next;
         keyword.Next = statement;

@@ -202,14 +202,15 @@ void Statement::PlaceSingleStatement(Construct& context, Construct& target, Toke
   }
   // Joined to the keyword's line. The comments between the keyword and the
   // statement move behind it. A compiler directive among them would then
-  // switch different code, and a line comment cannot stand in front of code
-  // on its line: with either, nothing is joined.
+  // switch different code, a line comment cannot stand in front of code on
+  // its line, and a stray character (the "&" of "&file") belongs to the code
+  // after it: with any of them, nothing is joined.
   Node* statement = FindConstructFrom(keyword.Next, CON_STATEMENT);
   if (!statement) return;
   for (Node* n = keyword.Next; n != statement; n = n->Next) {
     if (!n->IsToken()) continue;
     const auto& t = *static_cast<Token*>(n);
-    if (IsCompilerDirective(t) || (t.Kind == kKindLineComment && !t.SkipOutput)) return;
+    if (IsCompilerDirective(t) || t.Kind == kKindStray || (t.Kind == kKindLineComment && !t.SkipOutput)) return;
   }
   Node* after = LastCodeToken(target);
   if (!after) return;
