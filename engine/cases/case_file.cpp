@@ -156,8 +156,7 @@ std::string Fingerprint(const std::string& text, const std::function<void(std::s
     char c = text[i];
     std::size_t end;
     if (c == '\'') {
-      end = text.find('\'', i + 1);
-      end = end == std::string::npos ? n : end + 1;
+      end = QuotedEnd(text, i);
       keep(i, end, false);
     } else if (c == '{') {
       end = text.find('}', i + 1);
@@ -183,6 +182,12 @@ std::string Fingerprint(const std::string& text, const std::function<void(std::s
 }  // namespace
 
 std::string TokenFingerprint(const std::string& text) { return Fingerprint(text, nullptr); }
+
+std::size_t QuotedEnd(const std::string& text, std::size_t from) {
+  std::size_t end = text.find_first_of("'\n", from + 1);
+  if (end == std::string::npos) return text.size();
+  return text[end] == '\'' ? end + 1 : end;
+}
 
 CodeAndComments SplitFingerprint(const std::string& text) {
   CodeAndComments result;
