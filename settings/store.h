@@ -22,7 +22,7 @@ inline constexpr std::string_view kRoot = "SOFTWARE\\Morvane\\Quillomate";
 inline constexpr std::string_view kPreferences = "Preferences";
 inline constexpr std::string_view kLastUser = "LastUser";
 inline constexpr std::string_view kLastUserPath = "Preferences\\LastUser";
-// The profile every reader uses when LastUser is missing.
+// The profile every reader uses when LastUser is missing or empty.
 inline constexpr std::string_view kDefaultProfile = "Default";
 
 // One subkey per formatting profile below it.
