@@ -18,14 +18,12 @@ bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsBreakChar(char c) { return c == '\r' || c == '\n'; }
 
-// Where the line that starts at p ends, its break included. A break is CR or
-// LF, together with the other one of the two right after it: two LFs are
-// two breaks, the second ending an empty line.
+// Where the line that starts at p ends, its LF included. A CR ends no line:
+// the output starts a line only after an LF, so a lone CR is text, and the
+// blanks after it are never taken for indentation.
 const char* EndOfLine(const char* p, const char* end) {
-  while (p < end && !IsBreakChar(*p)) ++p;
-  if (p < end) ++p;
-  if (p < end && IsBreakChar(*p) && *p != p[-1]) ++p;
-  return p;
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  return lf ? static_cast<const char*>(lf) + 1 : end;
 }
 
 std::uint32_t LeadingBlanks(const char* start, const char* end) {

@@ -127,6 +127,7 @@ TEST(TokenOutput, ReindentsMultiLineBlockComments) {
       {"after code, more blanks keep one, none keep none", "x   {a\n b}\nx{a\n b}\n", "x {a\n   b}\n   x{a\n   b}\n"},
       {"trailing blanks of an unterminated comment are not written", "x\n{a\n  b\n    ", "x\n   {a\n     b\n"},
       {"line comments are written whole", "x\n    // a\n", "x\n   // a\n"},
+      {"a lone CR ends no line: the blanks after it are kept", "x\n  {a\n  b\r   c}\n", "x\n   {a\n   b\r   c}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
