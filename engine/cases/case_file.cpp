@@ -156,7 +156,8 @@ std::string Fingerprint(const std::string& text, const std::function<void(std::s
     char c = text[i];
     std::size_t end;
     if (c == '\'') {
-      end = QuotedEnd(text, i);
+      end = text.find('\'', i + 1);
+      end = end == std::string::npos ? n : end + 1;
       keep(i, end, false);
     } else if (c == '{') {
       end = text.find('}', i + 1);
@@ -182,12 +183,6 @@ std::string Fingerprint(const std::string& text, const std::function<void(std::s
 }  // namespace
 
 std::string TokenFingerprint(const std::string& text) { return Fingerprint(text, nullptr); }
-
-std::size_t QuotedEnd(const std::string& text, std::size_t from) {
-  std::size_t end = text.find_first_of("'\n", from + 1);
-  if (end == std::string::npos) return text.size();
-  return text[end] == '\'' ? end + 1 : end;
-}
 
 CodeAndComments SplitFingerprint(const std::string& text) {
   CodeAndComments result;

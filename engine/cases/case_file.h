@@ -49,12 +49,6 @@ std::vector<Case> ParseCases(const std::string& fileName, const std::string& tex
 // scanned over whole, in lower case: formatting must leave it unchanged.
 std::string TokenFingerprint(const std::string& text);
 
-// Where the quoted text that starts at text[from] ends: after its closing
-// quote, or at the line break before it. A string does not span lines, and a
-// lone quote stands in text the engine reads as a comment (an inactive
-// conditional region), whose lines it may indent anew.
-std::size_t QuotedEnd(const std::string& text, std::size_t from);
-
 // The fingerprint of the code alone, and the comments' fingerprints in
 // sorted order: equal when comments moved but none was lost or changed.
 struct CodeAndComments {

@@ -124,10 +124,6 @@ TEST(CaseFile, FingerprintIgnoresBlanksOutsideStringsOnly) {
   EXPECT_EQ(cases::TokenFingerprint("BEGIN  x := 'a  b' { c d }\r\nEnd"), cases::TokenFingerprint("begin x:='a  b'{cd} end"));
   EXPECT_NE(cases::TokenFingerprint("x := 'a b'"), cases::TokenFingerprint("x := 'ab'"));
   EXPECT_NE(cases::TokenFingerprint("x := 1;"), cases::TokenFingerprint("x := 1"));
-  // A lone quote (in an inactive region) ends at its line: the lines after
-  // it may be indented anew.
-  EXPECT_EQ(cases::TokenFingerprint("{$ELSE} it's\n  gone {$ENDIF}"), cases::TokenFingerprint("{$ELSE} it's\n      gone {$ENDIF}"));
-  EXPECT_NE(cases::TokenFingerprint("{$ELSE} it's  gone\n {$ENDIF}"), cases::TokenFingerprint("{$ELSE} it's gone\n {$ENDIF}"));
 }
 
 }  // namespace

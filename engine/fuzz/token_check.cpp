@@ -31,7 +31,8 @@ Split SplitComments(const std::string& text) {
     std::size_t end = std::string::npos;
     bool directive = false;
     if (text[i] == '\'') {
-      end = cases::QuotedEnd(text, i);
+      end = text.find('\'', i + 1);
+      end = end == std::string::npos ? n : end + 1;
       s.code.append(text, i, end - i);
       i = end;
       continue;
