@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -117,18 +118,6 @@ void WidgetControls::setText(std::string_view name, std::string_view text) {
   if (auto* e = find<QLineEdit>(name)) e->setText(q(text));
 }
 
-void ProfileCombo::showPopup() {
-  dropped_ = true;
-  QComboBox::showPopup();
-}
-
-void ProfileCombo::hidePopup() {
-  QComboBox::hidePopup();
-  if (!std::exchange(dropped_, false)) return;
-  // After the list has taken the choice, if there was one.
-  QTimer::singleShot(0, this, [this] { emit closedUp(); });
-}
-
 // --- Save Options ------------------------------------------------------------
 
 TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
@@ -149,6 +138,7 @@ TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
   Button2->setGeometry(206, 72, 75, 25);
   connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  OptionName->setMaxLength(static_cast<int>(maxProfileNameLength()));
   connect(OptionName, &QLineEdit::textChanged, this, [this] { OptionNameChange(); });
   OptionName->setFocus();
 }
@@ -330,7 +320,7 @@ void TForm1::buildPages() {
   {  // 0 General
     Page p(page(0));
     p.group("Formatting Profiles");
-    settingsCmbo = new ProfileCombo;
+    settingsCmbo = new QComboBox;
     settingsCmbo->setObjectName("settingsCmbo");
     settingsCmbo->setFixedWidth(129);
     SaveAsButton = new QPushButton("Sa&ve As...");
@@ -488,6 +478,38 @@ void TForm1::buildTree() {
   TreeView->expandAll();
 }
 
+namespace {
+
+// The area a window at `where` must lie within: the available part of the
+// screen under its centre (of the window's own screen when none is), less
+// the window's frame where that is known.
+std::optional<ScreenRect> availableArea(const QWidget& window, const QRect& where) {
+  QScreen* screen = QGuiApplication::screenAt(where.center());
+  if (!screen) screen = window.screen();
+  if (!screen) return std::nullopt;
+  QRect a = screen->availableGeometry();
+  QRect frame = window.frameGeometry(), inner = window.geometry();
+  a.adjust(inner.left() - frame.left(), inner.top() - frame.top(), inner.right() - frame.right(),
+           inner.bottom() - frame.bottom());
+  return ScreenRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+}
+
+// A stored placement, with the size the window can take, kept on a screen:
+// one stored at another resolution or scale may lie off every screen.
+WindowPlacement onScreen(const QWidget& window, WindowPlacement p) {
+  using W = WindowPlacement;
+  QSize size = QSize(p[W::NormPosRight] - p[W::NormPosLeft], p[W::NormPosBottom] - p[W::NormPosTop])
+                   .boundedTo(window.maximumSize())
+                   .expandedTo(window.minimumSize());
+  QRect where(p[W::NormPosLeft], p[W::NormPosTop], size.width(), size.height());
+  p[W::NormPosRight] = where.left() + size.width();
+  p[W::NormPosBottom] = where.top() + size.height();
+  auto area = availableArea(window, where);
+  return area ? keptWithin(p, *area) : p;
+}
+
+}  // namespace
+
 // --- the window ----------------------------------------------------------------
 
 TForm1::TForm1(ReportServices services, QWidget* parent)
@@ -546,7 +568,11 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   setTabOrder(Button3, TreeView);
 
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeViewChange(); });
-  connect(settingsCmbo, &ProfileCombo::closedUp, this, [this] { settingsCmboCloseUp(); });
+  // Any change of the shown profile, by mouse, arrow keys, a typed letter
+  // or the wheel, switches to it; the list's own refills are not changes.
+  // After the list has finished with the event that changed it.
+  connect(settingsCmbo, &QComboBox::currentIndexChanged, this,
+          [this] { QTimer::singleShot(0, this, [this] { settingsCmboChange(); }); });
   connect(SaveAsButton, &QPushButton::clicked, this, [this] { SaveAsButtonClick(); });
   connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
   connect(ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
@@ -554,8 +580,17 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
-  // Centred on the screen when first shown; a stored placement overrides it.
-  if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+  // Centred on the screen when first shown, its top-left corner on it even
+  // where the screen is smaller; a stored placement overrides it.
+  if (QScreen* screen = this->screen()) {
+    QRect centred = rect().translated(screen->availableGeometry().center() - rect().center());
+    if (auto area = availableArea(*this, centred)) {
+      ScreenRect r = keptWithin(
+          ScreenRect{centred.left(), centred.top(), centred.left() + width(), centred.top() + height()}, *area);
+      centred.moveTopLeft(QPoint(r.left, r.top));
+    }
+    move(centred.topLeft());
+  }
 
   buildTree();
   logic_ = std::make_unique<OptionsDialog>(controls_);
@@ -599,9 +634,11 @@ void TForm1::TreeViewChange() {
   if (auto* item = TreeView->currentItem()) Notebook->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
 }
 
-void TForm1::settingsCmboCloseUp() {
+void TForm1::settingsCmboChange() {
+  int shown = settingsCmbo->currentIndex();
+  if (shown < 0 || shown == logic_->settingsCmbo.itemIndex) return;
   takeProfileCombo();
-  guarded([this] { logic_->settingsCmboCloseUp(); });
+  guarded([this] { logic_->settingsCmboChange(); });
   showProfileCombo();
 }
 
@@ -666,7 +703,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
   if (!event->spontaneous())
     guarded([this] {
-      logic_->NewPreferences.FormShow([this](const WindowPlacement& p) { applyPlacement(*this, p); });
+      logic_->NewPreferences.FormShow(
+          [this](const WindowPlacement& p) { applyPlacement(*this, onScreen(*this, p)); });
     });
   QDialog::showEvent(event);
 }

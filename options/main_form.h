@@ -39,22 +39,6 @@ class WidgetControls : public ProfileControls {
   QWidget& root_;
 };
 
-// A drop-down list that tells when the list the user dropped down closes,
-// chosen or not. Qt also hides the popup whenever the combo itself is hidden
-// (another page, minimising, closing): that is no close-up.
-class ProfileCombo : public QComboBox {
-  Q_OBJECT
- public:
-  using QComboBox::QComboBox;
-  void showPopup() override;
-  void hidePopup() override;
- signals:
-  void closedUp();
-
- private:
-  bool dropped_ = false;
-};
-
 class TSaveOptionAsForm : public QDialog {
   Q_OBJECT
  public:
@@ -75,7 +59,7 @@ class TForm1 : public QDialog {
   OptionsDialog& logic() { return *logic_; }
   QTreeWidget* TreeView;
   QStackedWidget* Notebook;
-  ProfileCombo* settingsCmbo;
+  QComboBox* settingsCmbo;
   QPushButton* SaveAsButton;
   QPushButton* DeleteButton;
   QPushButton* OkButton;
@@ -84,7 +68,7 @@ class TForm1 : public QDialog {
   QPushButton* Button3;
 
   void TreeViewChange();
-  void settingsCmboCloseUp();
+  void settingsCmboChange();
   void SaveAsButtonClick();
   void DeleteButtonClick();
   void ApplyButtonClick();
