@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -335,6 +336,33 @@ TEST_F(FormsTest, AStoredPlacementOffTheScreenIsBroughtOnIt) {
                                          QPoint(stored("NormPosRight") - 1, stored("NormPosBottom") - 1))))
         << "the placement written on closing is on screen";
   }
+}
+
+TEST_F(FormsTest, OnAScreenSmallerThanTheWindowItsContentsScroll) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "1");
+  TForm1 form(services());
+  form.show();
+  form.fitWithin(QRect(0, 0, 512, 384));  // 1024x768 at scale 2
+  QCoreApplication::processEvents();
+  EXPECT_LE(form.frameGeometry().width(), 512);
+  EXPECT_LE(form.frameGeometry().height(), 384);
+  auto* scroll = form.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(scroll);
+  EXPECT_TRUE(scroll->widget()->isAncestorOf(form.OkButton));
+  EXPECT_TRUE(form.OkButton->isVisible());
+  scroll->ensureWidgetVisible(form.ApplyButton);
+  EXPECT_TRUE(scroll->viewport()->rect().contains(
+      QRect(form.ApplyButton->mapTo(scroll->viewport(), QPoint(0, 0)), form.ApplyButton->size())))
+      << "scrolled into reach";
+  child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(3);
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Keyword Conversion"), "3");
+
+  form.fitWithin(QRect(0, 0, 1024, 768));
+  EXPECT_EQ(form.size(), QSize(533, 488));
+  QTest::keyClick(&form, Qt::Key_Return);  // Exit, the default button
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
 }
 
 TEST_F(FormsTest, EnhancementFormShrinks) {

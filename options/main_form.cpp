@@ -700,12 +700,53 @@ void TForm1::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+void TForm1::fitWithin(const QRect& available) {
+  const QSize designed(533, 488);
+  QRect frame = frameGeometry(), inner = geometry();
+  QSize room = available.size() - QSize(frame.width() - inner.width(), frame.height() - inner.height());
+  QSize size = designed.boundedTo(room).expandedTo(QSize(100, 100));
+  if (size == designed && !scroller_) return;
+  if (!scroller_) {
+    const QObjectList children = this->children();
+    // The contents within the dialog first, so that Exit stays its default
+    // button when it moves there.
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setFixedSize(designed);
+    scroller_->setWidget(content);
+    for (QObject* child : children) {
+      auto* w = qobject_cast<QWidget*>(child);
+      if (!w || w->isWindow()) continue;
+      bool hidden = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+      w->setParent(content);
+      if (!hidden) w->show();
+    }
+    scroller_->show();
+    OkButton->setDefault(true);
+    setTabOrder(OkButton, ApplyButton);
+    setTabOrder(ApplyButton, Button1);
+    setTabOrder(Button1, Button3);
+    setTabOrder(Button3, TreeView);
+  }
+  setFixedSize(size);
+  scroller_->setGeometry(0, 0, size.width(), size.height());
+}
+
 void TForm1::showEvent(QShowEvent* event) {
-  if (!event->spontaneous())
+  if (!event->spontaneous()) {
+    if (QScreen* screen = this->screen()) {
+      fitWithin(screen->availableGeometry());
+      if (auto area = availableArea(*this, geometry())) {
+        ScreenRect r = keptWithin(ScreenRect{x(), y(), x() + width(), y() + height()}, *area);
+        move(r.left, r.top);
+      }
+    }
     guarded([this] {
       logic_->NewPreferences.FormShow(
           [this](const WindowPlacement& p) { applyPlacement(*this, onScreen(*this, p)); });
     });
+  }
   QDialog::showEvent(event);
 }
 

@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTreeWidget;
 
@@ -76,6 +77,12 @@ class TForm1 : public QDialog {
   void Button1Click();
   void Button3Click();
 
+  // On a screen whose available area is smaller than the window (a small
+  // screen, or a large scale) the window takes that size and its contents
+  // scroll, so that every control stays within reach; else it keeps its
+  // designed size.
+  void fitWithin(const QRect& available);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -92,6 +99,7 @@ class TForm1 : public QDialog {
   void takeProfileCombo();
   void showProfileCombo();
 
+  QScrollArea* scroller_ = nullptr;  // only while the screen is too small
   ReportServices services_;
   WidgetControls controls_;
   std::unique_ptr<OptionsDialog> logic_;
