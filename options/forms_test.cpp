@@ -320,11 +320,15 @@ TEST(WindowPlacement, KeptWithinTheArea) {
 }
 
 TEST_F(FormsTest, AStoredPlacementOffTheScreenIsBroughtOnIt) {
-  for (auto [left, top] : {std::pair{5000, 4000}, std::pair{-900, -700}, std::pair{700, 10}}) {
-    SCOPED_TRACE(std::to_string(left) + "," + std::to_string(top));
+  struct Stored {
+    std::int32_t left, top, right, bottom;
+  };
+  for (const Stored& at : {Stored{5000, 4000, 5533, 4488}, Stored{-900, -700, -367, -212}, Stored{700, 10, 1233, 498},
+                           Stored{INT32_MAX - 600, INT32_MIN, INT32_MAX, INT32_MIN + 10}}) {
+    SCOPED_TRACE(std::to_string(at.left) + "," + std::to_string(at.top));
     auto key = *root().createSubkey("Window Placement\\MainWindow");
-    for (auto [name, v] : {std::pair{"ShowCmd", 1}, std::pair{"NormPosLeft", left}, std::pair{"NormPosTop", top},
-                           std::pair{"NormPosRight", left + 533}, std::pair{"NormPosBottom", top + 488}})
+    for (auto [name, v] : {std::pair{"ShowCmd", 1}, std::pair{"NormPosLeft", at.left}, std::pair{"NormPosTop", at.top},
+                           std::pair{"NormPosRight", at.right}, std::pair{"NormPosBottom", at.bottom}})
       key.setDword(name, static_cast<std::uint32_t>(v));
     TForm1 form(services());
     form.show();

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -498,9 +500,15 @@ std::optional<ScreenRect> availableArea(const QWidget& window, const QRect& wher
 // one stored at another resolution or scale may lie off every screen.
 WindowPlacement onScreen(const QWidget& window, WindowPlacement p) {
   using W = WindowPlacement;
-  QSize size = QSize(p[W::NormPosRight] - p[W::NormPosLeft], p[W::NormPosBottom] - p[W::NormPosTop])
+  // In 64 bits: the stored numbers may be anything.
+  auto extent = [](std::int32_t low, std::int32_t high) {
+    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{high} - low, 0, INT32_MAX));
+  };
+  QSize size = QSize(extent(p[W::NormPosLeft], p[W::NormPosRight]), extent(p[W::NormPosTop], p[W::NormPosBottom]))
                    .boundedTo(window.maximumSize())
                    .expandedTo(window.minimumSize());
+  p[W::NormPosLeft] = std::min(p[W::NormPosLeft], INT32_MAX - size.width());
+  p[W::NormPosTop] = std::min(p[W::NormPosTop], INT32_MAX - size.height());
   QRect where(p[W::NormPosLeft], p[W::NormPosTop], size.width(), size.height());
   p[W::NormPosRight] = where.left() + size.width();
   p[W::NormPosBottom] = where.top() + size.height();
