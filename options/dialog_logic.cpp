@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 #include "ide/shortcut.h"
 #include "options/app.h"
@@ -123,38 +124,80 @@ void OptionsDialog::addName(std::string_view name) {
 void OptionsDialog::fillListBox() { settingsCmbo.fill(names_); }
 
 void OptionsDialog::FormCreate(const std::function<void()>& showFirstPage) {
-  current_ = currentProfileName(Preferences);
+  CurrentProfile profile = readCurrentProfile(Preferences);
+  current_ = profile.name;
   std::vector<std::string> listed;
   Preferences.ReadSection(store::kSettings, listed);
   names_.clear();
   for (const auto& n : listed) addName(n);
-  if (names_.empty()) addName(store::kDefaultProfile);
+  // The list shows the profile that Apply writes, also one not saved yet.
+  addName(current_);
   fillListBox();
-  int at = findName(current_);
-  settingsCmbo.select(at >= 0 ? at : 0);
+  settingsCmbo.select(findName(current_));
+  if (!profile.problem.empty()) {
+    // The engine formats with the profile LastUser names: make it the one
+    // shown here.
+    Preferences.WriteString(store::kPreferences, store::kLastUser, current_);
+    platform::messageBox(nullptr, profile.problem, applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+  }
 
-  LoadProfile(Preferences, current_, controls_);
+  std::exception_ptr failure;
+  try {
+    loadProfile();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   if (showFirstPage) showFirstPage();
-
-  namespace ide = store::ide;
-  auto& np = NewPreferences;
-  controls_.setText(kIdeBugShortCut, np.ReadString(store::kOptions, ide::kBugShortCut, ide::kBugShortCutDefault));
-  controls_.setText(kIdeRavaradeShortCut,
-                    np.ReadString(store::kOptions, ide::kRavaradeShortCut, ide::kRavaradeShortCutDefault));
-  controls_.setText(kIdeEnhancementShortCut,
-                    np.ReadString(store::kOptions, ide::kEnhancementShortCut, ide::kEnhancementShortCutDefault));
-  controls_.setText(kIdeOptionShortCut,
-                    np.ReadString(store::kOptions, ide::kOptionsShortCut, ide::kOptionsShortCutDefault));
-  controls_.setChecked(kIdeAllowUndo,
-                       np.ReadBool(store::kOptions, ide::kUndoAfterRavarade, ide::kUndoAfterRavaradeDefault != 0));
-  controls_.setItemIndex(kIdeMailIntegration, np.ReadInteger(store::kOptions, ide::kMailIntegration,
-                                                              static_cast<std::int32_t>(ide::kMailIntegrationDefault)));
+  readIdeOptions();
+  if (failure) std::rethrow_exception(failure);
 }
 
-void OptionsDialog::settingsCmboCloseUp() {
+void OptionsDialog::loadProfile() {
+  auto unreadable = LoadProfile(Preferences, current_, controls_);
+  if (!unreadable.empty())
+    platform::messageBox(nullptr, unreadableValuesMessage(current_, unreadable), applicationTitle(),
+                         platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void OptionsDialog::readIdeOptions() {
+  namespace ide = store::ide;
+  auto& np = NewPreferences;
+  // A value stored with another type than its own cannot be read: its
+  // control shows the default, and the others are read all the same.
+  std::string failures;
+  auto each = [&](auto&& read, auto&& fallback) {
+    try {
+      read();
+    } catch (const std::exception& e) {
+      fallback();
+      failures += "\n" + std::string(e.what());
+    }
+  };
+  struct Text {
+    std::string_view control, name, fallback;
+  };
+  for (const Text& t : {Text{kIdeBugShortCut, ide::kBugShortCut, ide::kBugShortCutDefault},
+                        Text{kIdeRavaradeShortCut, ide::kRavaradeShortCut, ide::kRavaradeShortCutDefault},
+                        Text{kIdeEnhancementShortCut, ide::kEnhancementShortCut, ide::kEnhancementShortCutDefault},
+                        Text{kIdeOptionShortCut, ide::kOptionsShortCut, ide::kOptionsShortCutDefault}})
+    each([&] { controls_.setText(t.control, np.ReadString(store::kOptions, t.name, t.fallback)); },
+         [&] { controls_.setText(t.control, t.fallback); });
+  bool undo = ide::kUndoAfterRavaradeDefault != 0;
+  each([&] { controls_.setChecked(kIdeAllowUndo, np.ReadBool(store::kOptions, ide::kUndoAfterRavarade, undo)); },
+       [&] { controls_.setChecked(kIdeAllowUndo, undo); });
+  auto mail = static_cast<std::int32_t>(ide::kMailIntegrationDefault);
+  each([&] { controls_.setItemIndex(kIdeMailIntegration, np.ReadInteger(store::kOptions, ide::kMailIntegration,
+                                                                         mail)); },
+       [&] { controls_.setItemIndex(kIdeMailIntegration, mail); });
+  if (!failures.empty())
+    platform::messageBox(nullptr, "Some IDE options could not be read and show their defaults:" + failures,
+                         applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void OptionsDialog::settingsCmboChange() {
   current_ = settingsCmbo.text;
   Preferences.WriteString(store::kPreferences, store::kLastUser, current_);
-  LoadProfile(Preferences, current_, controls_);
+  loadProfile();
   DeleteButtonEnabled = current_ != store::kDefaultProfile;
 }
 
@@ -164,7 +207,7 @@ void OptionsDialog::SaveAs(std::string_view name) {
   settingsCmbo.select(findName(name));
   current_ = settingsCmbo.text;
   SaveProfile(Preferences, current_, controls_);
-  settingsCmboCloseUp();
+  settingsCmboChange();
 }
 
 void OptionsDialog::DeleteButtonClick() {
@@ -192,7 +235,7 @@ void OptionsDialog::DeleteButtonClick() {
   int next = i > 0 ? i - 1 : i;
   if (next >= count) next = count - 1;
   settingsCmbo.select(next);
-  settingsCmboCloseUp();
+  settingsCmboChange();
 }
 
 void OptionsDialog::ApplyButtonClick() {
@@ -209,8 +252,13 @@ void OptionsDialog::ApplyButtonClick() {
 
 void OptionsDialog::OkButtonClick() { Preferences.WriteString(store::kPreferences, store::kLastUser, current_); }
 
-bool profileNameAcceptable(std::string_view name) {
-  return !name.empty() && name.find('\\') == std::string_view::npos && name.size() <= maxProfileNameLength();
+bool profileNameAcceptable(std::string_view name) { return profileNameProblem(name).empty(); }
+
+std::string unreadableValuesMessage(std::string_view profileName, const std::vector<UnreadableValue>& values) {
+  std::string text = "These settings of the profile \"" + std::string(profileName) +
+                     "\" hold no valid integer value; each is shown as the formatter reads it:";
+  for (const auto& v : values) text += "\n" + v.path + ": '" + v.text + "'";
+  return text;
 }
 
 std::optional<std::string> shortcutCapture(unsigned virtualKey, bool shift, bool ctrl, bool alt) {

@@ -68,10 +68,12 @@ class OptionsDialog {
   const std::vector<std::string>& profileNames() const { return names_; }
 
   // The start sequence from reading LastUser on; showFirstPage runs after the
-  // profile has loaded. An exception stops the sequence where it happened.
+  // profile has loaded. The IdeOptions are read whatever happened to the
+  // profile; an exception of the profile's load is passed on afterwards.
   void FormCreate(const std::function<void()>& showFirstPage);
-  // The profile list closed, with or without a new choice.
-  void settingsCmboCloseUp();
+  // The list shows another profile, chosen by mouse or keyboard: it becomes
+  // the current one.
+  void settingsCmboChange();
   // Save As, once the name form ended with OK.
   void SaveAs(std::string_view name);
   void DeleteButtonClick();
@@ -80,6 +82,10 @@ class OptionsDialog {
   void OkButtonClick();
 
  private:
+  // LoadProfile, then one message for the values it could not read.
+  void loadProfile();
+  // Each value on its own: one that cannot be read keeps its default.
+  void readIdeOptions();
   void fillListBox();
   int findName(std::string_view name) const;  // -1 when absent
   void addName(std::string_view name);
@@ -90,8 +96,12 @@ class OptionsDialog {
 };
 
 // The Save Options form accepts a name that is not empty, makes no nested
-// keys (no backslash) and keeps every item path within the store's room.
+// keys (no backslash), is one the engine can read from LastUser and keeps
+// every item path within the store's room.
 bool profileNameAcceptable(std::string_view name);
+
+// The message for the values of a profile that could not be read.
+std::string unreadableValuesMessage(std::string_view profileName, const std::vector<UnreadableValue>& values);
 
 // Shortcut capture: the text of a key with the shift state held, as the
 // shortcut fields take it; nothing for Shift, Ctrl or Alt alone (virtual-key

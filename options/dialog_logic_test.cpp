@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "options/test_helpers.h"
 #include "settings/encoding.h"
 #include "tests/test_support.h"
@@ -31,7 +33,7 @@ class DialogTest : public ::testing::Test {
   void choose(OptionsDialog& d, std::string_view name) {
     for (std::size_t i = 0; i < d.settingsCmbo.items.size(); ++i)
       if (d.settingsCmbo.items[i] == name) d.settingsCmbo.select(static_cast<int>(i));
-    d.settingsCmboCloseUp();
+    d.settingsCmboChange();
   }
 
   testing_support::Sandbox sandbox;
@@ -64,7 +66,7 @@ TEST_F(DialogTest, FirstStartOnAnEmptyRegistry) {
   EXPECT_EQ(d->settingsCmbo.itemIndex, 0);
   EXPECT_EQ(d->currentProfile(), "Default");
   EXPECT_EQ(pagesShown, 1);
-  EXPECT_TRUE(controls.checks["VarLineUpColonsCheckBox"]);
+  EXPECT_FALSE(controls.checks["VarLineUpColonsCheckBox"]) << "as the engine formats";
   EXPECT_EQ(controls.texts["IDERavaradeShortCut"], "Ctrl+Alt+B");
   EXPECT_EQ(controls.texts["IDEOptionShortCut"], "Ctrl+Alt+O");
   EXPECT_EQ(controls.texts["IDEBugShortCut"], "Ctrl+Alt+G");
@@ -80,23 +82,72 @@ TEST_F(DialogTest, ProfilesListedSortedWithoutCase) {
   profile("Alpha");
   profile("beta");
   auto d = start();
-  EXPECT_EQ(d->settingsCmbo.items, (std::vector<std::string>{"Alpha", "beta", "zeta"}));
+  EXPECT_EQ(d->settingsCmbo.items, (std::vector<std::string>{"Alpha", "beta", "Default", "zeta"}))
+      << "the current profile is listed, saved or not";
   EXPECT_EQ(d->currentProfile(), "Default");
-  EXPECT_EQ(d->settingsCmbo.itemIndex, 0) << "Default is not listed";
+  EXPECT_EQ(d->settingsCmbo.text, "Default");
 }
 
-TEST_F(DialogTest, LastUserNotListed) {
+TEST_F(DialogTest, LastUserNotStoredIsShownAndApplied) {
   profile("A", "1");
   root().setSubkeyDefault("Preferences\\LastUser", "Ghost");
-  root().setSubkeyDefault("Settings\\Ghost\\General\\Keyword Conversion", "2");
-  root().deleteSubkey("Settings\\Ghost");
+  Boxes boxes;
   auto d = start();
-  EXPECT_EQ(d->settingsCmbo.text, "A");
-  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 0) << "Ghost's values: the dialog defaults";
+  EXPECT_EQ(d->settingsCmbo.text, "Ghost");
+  EXPECT_EQ(d->settingsCmbo.items, (std::vector<std::string>{"A", "Ghost"}));
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 0) << "Ghost's values: the engine defaults";
+  EXPECT_TRUE(boxes.texts.empty());
   controls.indexes["KeywordConversionBox"] = 3;
   d->ApplyButtonClick();
   EXPECT_EQ(root().subkeyDefault("Settings\\Ghost\\General\\Keyword Conversion"), "3");
+  EXPECT_EQ(root().subkeyDefault("Settings\\A\\General\\Keyword Conversion"), "1");
   EXPECT_EQ(lastUser(), "Ghost") << "Apply leaves LastUser alone";
+}
+
+TEST_F(DialogTest, ALastUserThatCannotBeAProfileNameIsTakenAsDefault) {
+  struct Case {
+    std::string stored;
+    std::string said;  // empty: no message
+    std::string current;
+  };
+  const Case cases[] = {
+      {"Te\\am", "The profile name \"Te\\am\" in Preferences\\LastUser cannot be a profile name: it holds a "
+                  "backslash. The profile \"Default\" is used instead.", "Default"},
+      {"Team\\", "it holds a backslash", "Default"},
+      {std::string(99, 'n'), "\"" + std::string(40, 'n') + "...\" in Preferences\\LastUser cannot be a profile name: "
+                             "it is longer than 98 characters", "Default"},
+      {std::string(300, 'n'), "The profile name in Preferences\\LastUser cannot be a profile name: it is longer "
+                              "than 255 characters", "Default"},
+      {std::string(98, 'n'), "", std::string(98, 'n')},
+      {"", "", "Default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.substr(0, 10));
+    root().deleteSubkey("Settings");
+    root().setSubkeyDefault("Preferences\\LastUser", c.stored);
+    profile("Mine");
+    Boxes boxes;
+    controls = {};
+    auto d = start();
+    EXPECT_EQ(d->currentProfile(), c.current);
+    EXPECT_EQ(d->settingsCmbo.text, c.current);
+    if (c.said.empty()) {
+      EXPECT_TRUE(boxes.texts.empty());
+      EXPECT_EQ(lastUser(), c.stored) << "nothing written";
+    } else {
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      EXPECT_NE(boxes.texts[0].find(c.said), std::string::npos) << boxes.texts[0];
+      EXPECT_EQ(lastUser(), "Default") << "the engine formats with it too";
+    }
+    controls.indexes["KeywordConversionBox"] = 2;
+    d->ApplyButtonClick();
+    EXPECT_EQ(root().subkeyDefault("Settings\\" + c.current + "\\General\\Keyword Conversion"), "2");
+    std::vector<std::string> profiles = root().openSubkey("Settings")->subkeyNames();
+    std::vector<std::string> expected{c.current, "Mine"};
+    std::sort(profiles.begin(), profiles.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(profiles, expected) << "no profile \"Te\"";
+  }
 }
 
 TEST_F(DialogTest, ApplyWritesProfileAndIdeOptions) {
@@ -111,7 +162,7 @@ TEST_F(DialogTest, ApplyWritesProfileAndIdeOptions) {
   EXPECT_EQ(options->string("RavaradeShortCut"), "Ctrl+Alt+B");
   EXPECT_EQ(options->dword("UndoAfterRavarade"), 0u);
   EXPECT_EQ(options->dword("Bug-Enh Report Mail Integration"), 2u);
-  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\VarTypes\\VarSection\\Line Up Colons"), "1");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\VarTypes\\VarSection\\Line Up Colons"), "0");
   EXPECT_FALSE(lastUser());
 }
 
@@ -133,10 +184,12 @@ TEST_F(DialogTest, SwitchReloadsAndDiscardsEdits) {
   EXPECT_EQ(lastUser(), "Mine");
   EXPECT_TRUE(d->DeleteButtonEnabled);
   controls.indexes["KeywordConversionBox"] = 0;
-  choose(*d, "Mine");
-  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 2);
   choose(*d, "Default");
   EXPECT_FALSE(d->DeleteButtonEnabled);
+  EXPECT_EQ(lastUser(), "Default");
+  choose(*d, "Mine");
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 2);
+  EXPECT_EQ(root().subkeyDefault("Settings\\Mine\\General\\Keyword Conversion"), "2");
 }
 
 TEST_F(DialogTest, SaveAsAnExistingNameInOtherCase) {
@@ -203,32 +256,77 @@ TEST_F(DialogTest, DeleteChoosesANeighbour) {
 
 TEST_F(DialogTest, DeletingTheOnlyProfileLeavesItsName) {
   profile("Only", "2");
+  root().setSubkeyDefault("Preferences\\LastUser", "Only");
   Boxes boxes;
   auto d = start();
-  choose(*d, "Only");
+  EXPECT_EQ(d->settingsCmbo.items, std::vector<std::string>{"Only"});
   d->DeleteButtonClick();
   EXPECT_TRUE(d->settingsCmbo.items.empty());
   EXPECT_EQ(d->settingsCmbo.itemIndex, -1);
   EXPECT_EQ(d->settingsCmbo.text, "Only");
   EXPECT_EQ(d->currentProfile(), "Only");
-  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 0) << "the dialog defaults";
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 0) << "the engine defaults";
   EXPECT_TRUE(d->DeleteButtonEnabled);
   EXPECT_FALSE(root().openSubkey("Settings\\Only"));
 }
 
-TEST_F(DialogTest, ABadValueStopsTheStart) {
+TEST_F(DialogTest, ABadValueIsSaidOnceAndNothingElseIsLost) {
   root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "abc");
-  OptionsDialog d(controls);
-  EXPECT_THROW(d.FormCreate([this] { ++pagesShown; }), settings::ConversionError);
-  EXPECT_EQ(pagesShown, 0);
-  EXPECT_EQ(d.settingsCmbo.items, std::vector<std::string>{"Default"}) << "set before the failure";
-  EXPECT_TRUE(controls.texts.empty()) << "the IDE options were not read";
+  root().setSubkeyDefault("Settings\\Default\\Constructs\\Case\\Indents\\Block", "2+");
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "2");
+  root().setSubkeyDefault("Settings\\Default\\VarTypes\\ConstSection\\Max Number of Spaces", "30");
+  auto ide = *root().createSubkey("Options");
+  ide.setString("BugShortCut", "Shift+F9");
+  ide.setDword("UndoAfterRavarade", 0);
+  Boxes boxes;
+  auto d = start();
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{
+                             "These settings of the profile \"Default\" hold no valid integer value; each is shown "
+                             "as the formatter reads it:\nGeneral\\Indent Chars/Indent: 'abc'\n"
+                             "Constructs\\Case\\Indents\\Block: '2+'"});
+  EXPECT_EQ(pagesShown, 1);
+  EXPECT_EQ(controls.spins["NumberOfIndentCharsCombo"], "0");
+  EXPECT_EQ(controls.spins["CaseIndentBlockSpin"], "2");
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 2);
+  EXPECT_EQ(controls.texts["IDEBugShortCut"], "Shift+F9");
+  EXPECT_EQ(controls.texts["IDERavaradeShortCut"], "Ctrl+Alt+B");
+  EXPECT_FALSE(controls.checks["IDEAllowUndoCheckBox"]);
+
+  d->ApplyButtonClick();
+  auto stored = [&](std::string_view path) { return root().subkeyDefault("Settings\\Default\\" + std::string(path)); };
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "0");
+  EXPECT_EQ(stored("Constructs\\Case\\Indents\\Block"), "2");
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "2");
+  EXPECT_EQ(stored("General\\Indent Character"), "1");
+  EXPECT_EQ(stored("VarTypes\\ConstSection\\Max Number of Spaces"), "30");
+  EXPECT_EQ(stored("Constructs\\Assignment\\Max Number of Spaces"), "50");
+  EXPECT_EQ(ide.string("BugShortCut"), "Shift+F9");
+  EXPECT_EQ(ide.string("OptionsShortCut"), "Ctrl+Alt+O");
+  EXPECT_EQ(ide.dword("UndoAfterRavarade"), 0u);
+  EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+TEST_F(DialogTest, AnIdeOptionOfAnotherTypeShowsItsDefaultAndTheRestIsRead) {
+  auto ide = *root().createSubkey("Options");
+  ide.setDword("RavaradeShortCut", 7);
+  ide.setString("UndoAfterRavarade", "no");
+  ide.setString("OptionsShortCut", "Ctrl+F11");
+  ide.setDword("Bug-Enh Report Mail Integration", 2);
+  Boxes boxes;
+  auto d = start();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_NE(boxes.texts[0].find("RavaradeShortCut"), std::string::npos) << boxes.texts[0];
+  EXPECT_NE(boxes.texts[0].find("UndoAfterRavarade"), std::string::npos) << boxes.texts[0];
+  EXPECT_EQ(controls.texts["IDERavaradeShortCut"], "Ctrl+Alt+B");
+  EXPECT_TRUE(controls.checks["IDEAllowUndoCheckBox"]);
+  EXPECT_EQ(controls.texts["IDEOptionShortCut"], "Ctrl+F11");
+  EXPECT_EQ(controls.indexes["IDEMailIntegrationCombo"], 2);
 }
 
 TEST(ProfileNames, WhatSaveAsAccepts) {
   EXPECT_TRUE(options::profileNameAcceptable("My Profile"));
-  EXPECT_TRUE(options::profileNameAcceptable(std::string(190, 'n')));
-  EXPECT_FALSE(options::profileNameAcceptable(std::string(191, 'n')));
+  EXPECT_TRUE(options::profileNameAcceptable(std::string(98, 'n')));
+  EXPECT_FALSE(options::profileNameAcceptable(std::string(99, 'n'))) << "the engine reads 98";
   EXPECT_FALSE(options::profileNameAcceptable(""));
   EXPECT_FALSE(options::profileNameAcceptable("A\\B"));
 }

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -25,7 +26,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <tuple>
 
+#include "engine/options/format_options.h"
 #include "options/instance_lock.h"
 #include "options/mail.h"
 #include "options/main_form.h"
@@ -97,8 +100,8 @@ TEST_F(FormsTest, FirstStart) {
   EXPECT_EQ(form.Notebook->count(), 34);
   EXPECT_EQ(form.Notebook->currentIndex(), 0);
   EXPECT_EQ(form.settingsCmbo->currentText(), "Default");
-  EXPECT_TRUE(child<QCheckBox>(form, "VarLineUpColonsCheckBox")->isChecked());
-  EXPECT_EQ(child<QSpinBox>(form, "ClassDeclarationsIndentSpin")->value(), 2);
+  EXPECT_FALSE(child<QCheckBox>(form, "VarLineUpColonsCheckBox")->isChecked());
+  EXPECT_EQ(child<QSpinBox>(form, "ClassDeclarationsIndentSpin")->value(), 3);
   EXPECT_EQ(child<QLineEdit>(form, "IDERavaradeShortCut")->text(), "Ctrl+Alt+B");
   EXPECT_TRUE(child<QCheckBox>(form, "IDEAllowUndoCheckBox")->isChecked());
   EXPECT_TRUE(boxes.texts.empty());
@@ -160,6 +163,8 @@ TEST_F(FormsTest, SaveAsThroughTheNameForm) {
     EXPECT_FALSE(f->OkButton->isEnabled());
     f->OptionName->setText("A\\B");
     EXPECT_FALSE(f->OkButton->isEnabled());
+    f->OptionName->setText(QString(120, 'n'));
+    EXPECT_EQ(f->OptionName->text().size(), 98) << "a name the engine can read";
     f->OptionName->setText("Mine");
     EXPECT_TRUE(f->OkButton->isEnabled());
     f->OkButton->click();
@@ -183,11 +188,90 @@ TEST_F(FormsTest, DeletingTheLastProfileKeepsItsNameShown) {
   EXPECT_FALSE(root().openSubkey("Settings\\Only"));
 }
 
-TEST_F(FormsTest, ABadValueShowsTheErrorAndTheDialogStillOpens) {
+TEST_F(FormsTest, ABadValueIsSaidAndApplyWritesWhatIsShown) {
   root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "abc");
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "3");
+  root().createSubkey("Options")->setString("BugShortCut", "Ctrl+Shift+Q");
   TForm1 form(services());
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"'abc' is not a valid integer value"});
-  EXPECT_EQ(child<QLineEdit>(form, "IDERavaradeShortCut")->text(), "") << "the rest of the start was skipped";
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], "These settings of the profile \"Default\" hold no valid integer value; each is shown as "
+                            "the formatter reads it:\nGeneral\\Indent Chars/Indent: 'abc'");
+  EXPECT_EQ(child<QSpinBox>(form, "NumberOfIndentCharsCombo")->value(), 0);
+  EXPECT_EQ(child<QComboBox>(form, "KeywordConversionBox")->currentIndex(), 3);
+  EXPECT_EQ(child<QLineEdit>(form, "IDEBugShortCut")->text(), "Ctrl+Shift+Q");
+  EXPECT_EQ(child<QLineEdit>(form, "IDERavaradeShortCut")->text(), "Ctrl+Alt+B");
+  EXPECT_TRUE(child<QCheckBox>(form, "IDEAllowUndoCheckBox")->isChecked());
+
+  QTest::keyClick(&form, Qt::Key_Escape);  // Apply
+  auto stored = [this](std::string_view path) {
+    return root().subkeyDefault("Settings\\Default\\" + std::string(path));
+  };
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "0");
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "3");
+  EXPECT_EQ(stored("General\\Indent Character"), "1");
+  EXPECT_EQ(stored("VarTypes\\VarSection\\Max Number of Spaces"), "50");
+  auto ide = root().openSubkey("Options");
+  EXPECT_EQ(ide->string("BugShortCut"), "Ctrl+Shift+Q");
+  EXPECT_EQ(ide->string("RavaradeShortCut"), "Ctrl+Alt+B");
+  EXPECT_EQ(ide->dword("UndoAfterRavarade"), 1u);
+  EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+// Every value the engine reads, as the window shows it and as the engine
+// reads it from the store.
+void expectShownAsTheEngineReads(TForm1& form, const engine::FormatOptions& engine) {
+  using settings::OptionTable;
+  WidgetControls shown(form);
+  auto expect = [&](std::string_view name, settings::Kind kind, std::int16_t value, const std::string& path) {
+    switch (kind) {
+      case settings::Kind::Integer:
+        EXPECT_EQ(shown.spinText(name), std::to_string(value)) << path;
+        break;
+      case settings::Kind::Boolean:
+        EXPECT_EQ(shown.checked(name), value != 0) << path;
+        break;
+      case settings::Kind::ListChoice:
+        EXPECT_EQ(shown.itemIndex(name), value) << path;
+        break;
+      case settings::Kind::LineList:
+        break;
+    }
+  };
+  int compared = 0;
+  for (const auto& o : OptionTable::options()) {
+    if (!o.engineReads) continue;
+    expect(controlName(o.id), o.kind, engine.value(o.id), std::string(o.path));
+    ++compared;
+  }
+  for (const auto& g : OptionTable::groups())
+    for (int m = 0; m < settings::kGroupMemberCount; ++m) {
+      auto member = static_cast<settings::GroupMember>(m);
+      std::string_view name = memberControlName(g.id, member);
+      if (name.empty()) continue;
+      expect(name, OptionTable::memberKind(member), engine.group(g.id)[m], OptionTable::memberPath(g.id, member));
+      ++compared;
+    }
+  EXPECT_EQ(compared, 76 + 67);
+}
+
+TEST_F(FormsTest, OnAnEmptyStoreTheDialogShowsWhatTheEngineUsesAndApplyChangesNoFormatting) {
+  TForm1 form(services());
+  engine::FormatOptions engine;
+  expectShownAsTheEngineReads(form, engine);
+  EXPECT_FALSE(child<QCheckBox>(form, "VarLineUpColonsCheckBox")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>(form, "ConstLineUpColonsCheckBox")->isChecked());
+
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\VarTypes\\VarSection\\Line Up Colons"), "0");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\VarTypes\\ConstSection\\Line Up Equals"), "0");
+  engine::FormatOptions applied;
+  for (const auto& o : settings::OptionTable::options())
+    EXPECT_EQ(applied.value(o.id), engine.value(o.id)) << o.path;
+  for (const auto& g : settings::OptionTable::groups()) EXPECT_EQ(applied.group(g.id), engine.group(g.id)) << g.prefix;
+
+  // And a profile holding every value: shown as the engine reads it.
+  TForm1 again(services());
+  expectShownAsTheEngineReads(again, applied);
 }
 
 TEST_F(FormsTest, ExitRecordsProfileNameAndPlacement) {
@@ -213,6 +297,76 @@ TEST_F(FormsTest, StoredPlacementIsRestoredWhenShown) {
   form.show();
   EXPECT_EQ(form.geometry().topLeft(), QPoint(40, 50));
   form.close();
+}
+
+TEST(WindowPlacement, KeptWithinTheArea) {
+  const ScreenRect area{0, 0, 1024, 740};
+  struct Case {
+    ScreenRect stored, kept;
+  };
+  for (const Case& c : {
+           Case{{40, 50, 573, 538}, {40, 50, 573, 538}},                // on screen: as stored
+           Case{{1200, 900, 1733, 1388}, {491, 252, 1024, 740}},        // beyond the right and bottom
+           Case{{-300, -20, 233, 468}, {0, 0, 533, 488}},               // beyond the left and top
+           Case{{0, 0, 1066, 976}, {0, 0, 1066, 976}},                  // larger: top-left corner on screen
+           Case{{900, 500, 1966, 1476}, {0, 0, 1066, 976}},
+           Case{{INT32_MAX - 10, 0, INT32_MAX, 10}, {1014, 0, 1024, 10}},
+       }) {
+    ScreenRect kept = keptWithin(c.stored, area);
+    EXPECT_EQ(std::tuple(kept.left, kept.top, kept.right, kept.bottom),
+              std::tuple(c.kept.left, c.kept.top, c.kept.right, c.kept.bottom))
+        << c.stored.left << "," << c.stored.top;
+  }
+}
+
+TEST_F(FormsTest, AStoredPlacementOffTheScreenIsBroughtOnIt) {
+  struct Stored {
+    std::int32_t left, top, right, bottom;
+  };
+  for (const Stored& at : {Stored{5000, 4000, 5533, 4488}, Stored{-900, -700, -367, -212}, Stored{700, 10, 1233, 498},
+                           Stored{INT32_MAX - 600, INT32_MIN, INT32_MAX, INT32_MIN + 10}}) {
+    SCOPED_TRACE(std::to_string(at.left) + "," + std::to_string(at.top));
+    auto key = *root().createSubkey("Window Placement\\MainWindow");
+    for (auto [name, v] : {std::pair{"ShowCmd", 1}, std::pair{"NormPosLeft", at.left}, std::pair{"NormPosTop", at.top},
+                           std::pair{"NormPosRight", at.right}, std::pair{"NormPosBottom", at.bottom}})
+      key.setDword(name, static_cast<std::uint32_t>(v));
+    TForm1 form(services());
+    form.show();
+    QRect available = form.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(form.geometry())) << form.geometry().x() << "," << form.geometry().y();
+    form.OkButton->click();
+    auto stored = [&](const char* name) { return static_cast<std::int32_t>(*key.dword(name)); };
+    EXPECT_TRUE(available.contains(QRect(QPoint(stored("NormPosLeft"), stored("NormPosTop")),
+                                         QPoint(stored("NormPosRight") - 1, stored("NormPosBottom") - 1))))
+        << "the placement written on closing is on screen";
+  }
+}
+
+TEST_F(FormsTest, OnAScreenSmallerThanTheWindowItsContentsScroll) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "1");
+  TForm1 form(services());
+  form.show();
+  form.fitWithin(QRect(0, 0, 512, 384));  // 1024x768 at scale 2
+  QCoreApplication::processEvents();
+  EXPECT_LE(form.frameGeometry().width(), 512);
+  EXPECT_LE(form.frameGeometry().height(), 384);
+  auto* scroll = form.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(scroll);
+  EXPECT_TRUE(scroll->widget()->isAncestorOf(form.OkButton));
+  EXPECT_TRUE(form.OkButton->isVisible());
+  scroll->ensureWidgetVisible(form.ApplyButton);
+  EXPECT_TRUE(scroll->viewport()->rect().contains(
+      QRect(form.ApplyButton->mapTo(scroll->viewport(), QPoint(0, 0)), form.ApplyButton->size())))
+      << "scrolled into reach";
+  child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(3);
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Keyword Conversion"), "3");
+
+  form.fitWithin(QRect(0, 0, 1024, 768));
+  EXPECT_EQ(form.size(), QSize(533, 488));
+  QTest::keyClick(&form, Qt::Key_Return);  // Exit, the default button
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
 }
 
 TEST_F(FormsTest, EnhancementFormShrinks) {
@@ -299,17 +453,82 @@ TEST_F(FormsTest, LeavingTheGeneralPageKeepsEveryEdit) {
   EXPECT_TRUE(boxes.texts.empty());
 }
 
-TEST_F(FormsTest, TheProfileListClosingUpReloads) {
+TEST_F(FormsTest, OpeningAndClosingTheProfileListKeepsTheEdits) {
   root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "4");
+  root().setSubkeyDefault("Settings\\Other\\General\\Indent Chars/Indent", "6");
   TForm1 form(services());
   form.show();
   auto* spin = child<QSpinBox>(form, "NumberOfIndentCharsCombo");
   spin->setValue(9);
+  // Closed with Esc, which does not press Apply while the list is open.
   form.settingsCmbo->showPopup();
-  form.settingsCmbo->hidePopup();
+  QTest::keyClick(form.settingsCmbo->view(), Qt::Key_Escape);
   QCoreApplication::processEvents();
-  EXPECT_EQ(spin->value(), 4) << "the same entry chosen again reloads it";
-  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
+  // Closed on the entry shown.
+  form.settingsCmbo->showPopup();
+  form.settingsCmbo->view()->setCurrentIndex(form.settingsCmbo->model()->index(0, 0));
+  QTest::keyClick(form.settingsCmbo->view(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form.settingsCmbo->view()->isVisible());
+  EXPECT_EQ(form.settingsCmbo->currentText(), "Default");
+  EXPECT_EQ(spin->value(), 9) << "no reload";
+  EXPECT_FALSE(root().subkeyDefault("Preferences\\LastUser")) << "no switch";
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Indent Chars/Indent"), "4") << "no Apply";
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Indent Chars/Indent"), "9");
+
+  // Another entry chosen in the list switches.
+  form.settingsCmbo->showPopup();
+  form.settingsCmbo->view()->setCurrentIndex(form.settingsCmbo->model()->index(1, 0));
+  QTest::keyClick(form.settingsCmbo->view(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.settingsCmbo->currentText(), "Other");
+  EXPECT_EQ(spin->value(), 6);
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Other");
+}
+
+TEST_F(FormsTest, TheKeyboardSwitchesProfilesAsTheMouseDoes) {
+  for (auto [name, value] : {std::pair{"Alpha", "1"}, std::pair{"Default", "2"}, std::pair{"Zulu", "3"}})
+    root().setSubkeyDefault("Settings\\" + std::string(name) + "\\General\\Keyword Conversion", value);
+  TForm1 form(services());
+  form.show();
+  auto* keywords = child<QComboBox>(form, "KeywordConversionBox");
+  auto shows = [&](const char* profile, int keywordCase) {
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.settingsCmbo->currentText(), profile);
+    EXPECT_EQ(keywords->currentIndex(), keywordCase) << profile << "'s values";
+    EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), profile);
+  };
+  QTest::keyClick(form.settingsCmbo, Qt::Key_Down);
+  shows("Zulu", 3);
+  QTest::keyClick(form.settingsCmbo, Qt::Key_Up);
+  shows("Default", 2);
+  QTest::keyClicks(form.settingsCmbo, "a");
+  shows("Alpha", 1);
+
+  keywords->setCurrentIndex(0);
+  form.ApplyButton->click();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Alpha\\General\\Keyword Conversion"), "0");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Keyword Conversion"), "2");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Zulu\\General\\Keyword Conversion"), "3");
+  EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(FormsTest, TheListShowsTheProfileApplyWrites) {
+  root().setSubkeyDefault("Settings\\Mine\\General\\Keyword Conversion", "1");
+  for (auto [lastUser, shown] : {std::pair{"Ghost", "Ghost"}, std::pair{"Te\\am", "Default"}}) {
+    SCOPED_TRACE(lastUser);
+    root().setSubkeyDefault("Preferences\\LastUser", lastUser);
+    boxes.texts.clear();
+    TForm1 form(services());
+    EXPECT_EQ(form.settingsCmbo->currentText(), shown);
+    EXPECT_EQ(boxes.texts.size(), std::string_view(lastUser) == shown ? 0u : 1u);
+    child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(2);
+    form.ApplyButton->click();
+    EXPECT_EQ(root().subkeyDefault("Settings\\" + std::string(shown) + "\\General\\Keyword Conversion"), "2");
+    EXPECT_EQ(root().subkeyDefault("Settings\\Mine\\General\\Keyword Conversion"), "1");
+  }
+  EXPECT_FALSE(root().openSubkey("Settings\\Te")) << "no nested profile";
 }
 
 TEST_F(FormsTest, ABadValuesErrorShowsOnceNotOnEveryPageChange) {
@@ -319,7 +538,7 @@ TEST_F(FormsTest, ABadValuesErrorShowsOnceNotOnEveryPageChange) {
   choosePage(form, "If");
   choosePage(form, "General");
   choosePage(form, "Var");
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"'abc' is not a valid integer value"});
+  EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
 TEST_F(FormsTest, AnEmptyLastUserIsTheDefaultProfile) {

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -117,18 +120,6 @@ void WidgetControls::setText(std::string_view name, std::string_view text) {
   if (auto* e = find<QLineEdit>(name)) e->setText(q(text));
 }
 
-void ProfileCombo::showPopup() {
-  dropped_ = true;
-  QComboBox::showPopup();
-}
-
-void ProfileCombo::hidePopup() {
-  QComboBox::hidePopup();
-  if (!std::exchange(dropped_, false)) return;
-  // After the list has taken the choice, if there was one.
-  QTimer::singleShot(0, this, [this] { emit closedUp(); });
-}
-
 // --- Save Options ------------------------------------------------------------
 
 TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
@@ -149,6 +140,7 @@ TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
   Button2->setGeometry(206, 72, 75, 25);
   connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  OptionName->setMaxLength(static_cast<int>(maxProfileNameLength()));
   connect(OptionName, &QLineEdit::textChanged, this, [this] { OptionNameChange(); });
   OptionName->setFocus();
 }
@@ -330,7 +322,7 @@ void TForm1::buildPages() {
   {  // 0 General
     Page p(page(0));
     p.group("Formatting Profiles");
-    settingsCmbo = new ProfileCombo;
+    settingsCmbo = new QComboBox;
     settingsCmbo->setObjectName("settingsCmbo");
     settingsCmbo->setFixedWidth(129);
     SaveAsButton = new QPushButton("Sa&ve As...");
@@ -488,6 +480,44 @@ void TForm1::buildTree() {
   TreeView->expandAll();
 }
 
+namespace {
+
+// The area a window at `where` must lie within: the available part of the
+// screen under its centre (of the window's own screen when none is), less
+// the window's frame where that is known.
+std::optional<ScreenRect> availableArea(const QWidget& window, const QRect& where) {
+  QScreen* screen = QGuiApplication::screenAt(where.center());
+  if (!screen) screen = window.screen();
+  if (!screen) return std::nullopt;
+  QRect a = screen->availableGeometry();
+  QRect frame = window.frameGeometry(), inner = window.geometry();
+  a.adjust(inner.left() - frame.left(), inner.top() - frame.top(), inner.right() - frame.right(),
+           inner.bottom() - frame.bottom());
+  return ScreenRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+}
+
+// A stored placement, with the size the window can take, kept on a screen:
+// one stored at another resolution or scale may lie off every screen.
+WindowPlacement onScreen(const QWidget& window, WindowPlacement p) {
+  using W = WindowPlacement;
+  // In 64 bits: the stored numbers may be anything.
+  auto extent = [](std::int32_t low, std::int32_t high) {
+    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{high} - low, 0, INT32_MAX));
+  };
+  QSize size = QSize(extent(p[W::NormPosLeft], p[W::NormPosRight]), extent(p[W::NormPosTop], p[W::NormPosBottom]))
+                   .boundedTo(window.maximumSize())
+                   .expandedTo(window.minimumSize());
+  p[W::NormPosLeft] = std::min(p[W::NormPosLeft], INT32_MAX - size.width());
+  p[W::NormPosTop] = std::min(p[W::NormPosTop], INT32_MAX - size.height());
+  QRect where(p[W::NormPosLeft], p[W::NormPosTop], size.width(), size.height());
+  p[W::NormPosRight] = where.left() + size.width();
+  p[W::NormPosBottom] = where.top() + size.height();
+  auto area = availableArea(window, where);
+  return area ? keptWithin(p, *area) : p;
+}
+
+}  // namespace
+
 // --- the window ----------------------------------------------------------------
 
 TForm1::TForm1(ReportServices services, QWidget* parent)
@@ -546,7 +576,11 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   setTabOrder(Button3, TreeView);
 
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeViewChange(); });
-  connect(settingsCmbo, &ProfileCombo::closedUp, this, [this] { settingsCmboCloseUp(); });
+  // Any change of the shown profile, by mouse, arrow keys, a typed letter
+  // or the wheel, switches to it; the list's own refills are not changes.
+  // After the list has finished with the event that changed it.
+  connect(settingsCmbo, &QComboBox::currentIndexChanged, this,
+          [this] { QTimer::singleShot(0, this, [this] { settingsCmboChange(); }); });
   connect(SaveAsButton, &QPushButton::clicked, this, [this] { SaveAsButtonClick(); });
   connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
   connect(ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
@@ -554,8 +588,17 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
-  // Centred on the screen when first shown; a stored placement overrides it.
-  if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+  // Centred on the screen when first shown, its top-left corner on it even
+  // where the screen is smaller; a stored placement overrides it.
+  if (QScreen* screen = this->screen()) {
+    QRect centred = rect().translated(screen->availableGeometry().center() - rect().center());
+    if (auto area = availableArea(*this, centred)) {
+      ScreenRect r = keptWithin(
+          ScreenRect{centred.left(), centred.top(), centred.left() + width(), centred.top() + height()}, *area);
+      centred.moveTopLeft(QPoint(r.left, r.top));
+    }
+    move(centred.topLeft());
+  }
 
   buildTree();
   logic_ = std::make_unique<OptionsDialog>(controls_);
@@ -599,9 +642,11 @@ void TForm1::TreeViewChange() {
   if (auto* item = TreeView->currentItem()) Notebook->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
 }
 
-void TForm1::settingsCmboCloseUp() {
+void TForm1::settingsCmboChange() {
+  int shown = settingsCmbo->currentIndex();
+  if (shown < 0 || shown == logic_->settingsCmbo.itemIndex) return;
   takeProfileCombo();
-  guarded([this] { logic_->settingsCmboCloseUp(); });
+  guarded([this] { logic_->settingsCmboChange(); });
   showProfileCombo();
 }
 
@@ -663,11 +708,53 @@ void TForm1::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+void TForm1::fitWithin(const QRect& available) {
+  const QSize designed(533, 488);
+  QRect frame = frameGeometry(), inner = geometry();
+  QSize room = available.size() - QSize(frame.width() - inner.width(), frame.height() - inner.height());
+  QSize size = designed.boundedTo(room).expandedTo(QSize(100, 100));
+  if (size == designed && !scroller_) return;
+  if (!scroller_) {
+    const QObjectList children = this->children();
+    // The contents within the dialog first, so that Exit stays its default
+    // button when it moves there.
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setFixedSize(designed);
+    scroller_->setWidget(content);
+    for (QObject* child : children) {
+      auto* w = qobject_cast<QWidget*>(child);
+      if (!w || w->isWindow()) continue;
+      bool hidden = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+      w->setParent(content);
+      if (!hidden) w->show();
+    }
+    scroller_->show();
+    OkButton->setDefault(true);
+    setTabOrder(OkButton, ApplyButton);
+    setTabOrder(ApplyButton, Button1);
+    setTabOrder(Button1, Button3);
+    setTabOrder(Button3, TreeView);
+  }
+  setFixedSize(size);
+  scroller_->setGeometry(0, 0, size.width(), size.height());
+}
+
 void TForm1::showEvent(QShowEvent* event) {
-  if (!event->spontaneous())
+  if (!event->spontaneous()) {
+    if (QScreen* screen = this->screen()) {
+      fitWithin(screen->availableGeometry());
+      if (auto area = availableArea(*this, geometry())) {
+        ScreenRect r = keptWithin(ScreenRect{x(), y(), x() + width(), y() + height()}, *area);
+        move(r.left, r.top);
+      }
+    }
     guarded([this] {
-      logic_->NewPreferences.FormShow([this](const WindowPlacement& p) { applyPlacement(*this, p); });
+      logic_->NewPreferences.FormShow(
+          [this](const WindowPlacement& p) { applyPlacement(*this, onScreen(*this, p)); });
     });
+  }
   QDialog::showEvent(event);
 }
 

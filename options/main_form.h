@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTreeWidget;
 
@@ -39,22 +40,6 @@ class WidgetControls : public ProfileControls {
   QWidget& root_;
 };
 
-// A drop-down list that tells when the list the user dropped down closes,
-// chosen or not. Qt also hides the popup whenever the combo itself is hidden
-// (another page, minimising, closing): that is no close-up.
-class ProfileCombo : public QComboBox {
-  Q_OBJECT
- public:
-  using QComboBox::QComboBox;
-  void showPopup() override;
-  void hidePopup() override;
- signals:
-  void closedUp();
-
- private:
-  bool dropped_ = false;
-};
-
 class TSaveOptionAsForm : public QDialog {
   Q_OBJECT
  public:
@@ -75,7 +60,7 @@ class TForm1 : public QDialog {
   OptionsDialog& logic() { return *logic_; }
   QTreeWidget* TreeView;
   QStackedWidget* Notebook;
-  ProfileCombo* settingsCmbo;
+  QComboBox* settingsCmbo;
   QPushButton* SaveAsButton;
   QPushButton* DeleteButton;
   QPushButton* OkButton;
@@ -84,13 +69,19 @@ class TForm1 : public QDialog {
   QPushButton* Button3;
 
   void TreeViewChange();
-  void settingsCmboCloseUp();
+  void settingsCmboChange();
   void SaveAsButtonClick();
   void DeleteButtonClick();
   void ApplyButtonClick();
   void OkButtonClick();
   void Button1Click();
   void Button3Click();
+
+  // On a screen whose available area is smaller than the window (a small
+  // screen, or a large scale) the window takes that size and its contents
+  // scroll, so that every control stays within reach; else it keeps its
+  // designed size.
+  void fitWithin(const QRect& available);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -108,6 +99,7 @@ class TForm1 : public QDialog {
   void takeProfileCombo();
   void showProfileCombo();
 
+  QScrollArea* scroller_ = nullptr;  // only while the screen is too small
   ReportServices services_;
   WidgetControls controls_;
   std::unique_ptr<OptionsDialog> logic_;

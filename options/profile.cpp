@@ -1,5 +1,7 @@
 #include "options/profile.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -153,21 +155,41 @@ std::string storableLine(std::string line) {
   return line;
 }
 
-void loadValue(prefer::TPreferences& prefs, const std::string& section, Option id, ProfileControls& controls) {
+// A number as the dialog reads it. A stored text that is no integer is read
+// as the engine reads it, so its control shows what the engine formats with;
+// it is recorded, and the load goes on.
+std::int32_t readNumber(prefer::TPreferences& prefs, const std::string& section, std::string_view path,
+                        std::int32_t fallback, bool boolean, std::vector<UnreadableValue>& unreadable) {
+  try {
+    return boolean ? std::int32_t{prefs.ReadBool(section, path, fallback != 0)}
+                   : prefs.ReadInteger(section, path, fallback);
+  } catch (const settings::ConversionError&) {
+    std::string text = prefs.ReadString(section, path, "");
+    unreadable.push_back({std::string(path), text});
+    // The engine reads a text that does not fit its buffer as missing.
+    if (text.size() >= settings::store::kEngineValueBuffer) return fallback;
+    std::int32_t n = settings::atolValue(text);
+    return boolean ? std::int32_t{n == 1} : std::int32_t{static_cast<std::int16_t>(n)};
+  }
+}
+
+void loadValue(prefer::TPreferences& prefs, const std::string& section, Option id, ProfileControls& controls,
+               std::vector<UnreadableValue>& unreadable) {
   const auto& o = OptionTable::option(id);
   std::string_view name = controlName(id);
   switch (o.kind) {
     case Kind::Integer:
-      controls.setSpinValue(name, spinShown(prefs.ReadInteger(section, o.path, o.dialogDefault), o.range));
+      controls.setSpinValue(name, spinShown(readNumber(prefs, section, o.path, o.engineDefault, false, unreadable),
+                                            o.range));
       break;
     case Kind::Boolean:
-      controls.setChecked(name, prefs.ReadBool(section, o.path, o.dialogDefault != 0));
+      controls.setChecked(name, readNumber(prefs, section, o.path, o.engineDefault, true, unreadable) != 0);
       break;
     case Kind::ListChoice:
-      selectIfListed(controls, name, prefs.ReadInteger(section, o.path, o.dialogDefault), o.list);
+      selectIfListed(controls, name, readNumber(prefs, section, o.path, o.engineDefault, false, unreadable), o.list);
       break;
     case Kind::LineList:
-      controls.setLines(name, ReadProfileLines(prefs, section, o.path));
+      controls.setLines(name, ReadProfileLines(prefs, section, o.path, unreadable));
       break;
   }
 }
@@ -191,8 +213,9 @@ void saveValue(prefer::TPreferences& prefs, const std::string& section, Option i
   }
 }
 
-void loadGroup(prefer::TPreferences& prefs, const std::string& section, Group g, ProfileControls& controls) {
-  auto members = ReadIndentGroup(prefs, section, g);
+void loadGroup(prefer::TPreferences& prefs, const std::string& section, Group g, ProfileControls& controls,
+               std::vector<UnreadableValue>& unreadable) {
+  auto members = ReadIndentGroup(prefs, section, g, unreadable);
   const auto& info = OptionTable::group(g);
   for (int m = 0; m < settings::kGroupMemberCount; ++m) {
     auto member = static_cast<GroupMember>(m);
@@ -267,31 +290,75 @@ std::int32_t spinShown(std::int32_t value, settings::Range range) {
   return std::clamp<std::int32_t>(value, range.low, range.high);
 }
 
-std::string currentProfileName(prefer::TPreferences& prefs) {
-  namespace store = settings::store;
-  std::string name = prefs.ReadString(store::kPreferences, store::kLastUser, store::kDefaultProfile);
-  return name.empty() ? std::string(store::kDefaultProfile) : name;
-}
-
 std::size_t maxProfileNameLength() {
   std::size_t longest = 0;
   for (const auto& path : OptionTable::allPaths()) longest = std::max(longest, path.size());
   std::size_t room = settings::store::kOptionsItemPathRoom;
   std::size_t fixed = settings::store::kSettings.size() + 2;  // "Settings\" and the "\" before the path
-  return room - fixed - longest;
+  return std::min(room - fixed - longest, settings::store::kEngineLastUserBuffer - 1);
 }
 
+std::string profileNameProblem(std::string_view name) {
+  if (name.empty()) return "it is empty";
+  if (name.find('\\') != std::string_view::npos) return "it holds a backslash";
+  if (name.size() > maxProfileNameLength())
+    return "it is longer than " + std::to_string(maxProfileNameLength()) + " characters";
+  return {};
+}
+
+CurrentProfile readCurrentProfile(prefer::TPreferences& prefs) {
+  namespace store = settings::store;
+  CurrentProfile current{std::string(store::kDefaultProfile), {}};
+  auto instead = [&](const std::string& what, const std::string& why) {
+    current.problem = what + " in Preferences\\LastUser cannot be a profile name: " + why + ". The profile \"" +
+                      current.name + "\" is used instead.";
+  };
+  // A text too long for the read comes back as the fallback; two different
+  // fallbacks tell it from a stored text.
+  std::string name = prefs.ReadString(store::kPreferences, store::kLastUser, "\n");
+  if (name == "\n" && prefs.ReadString(store::kPreferences, store::kLastUser, "") != "\n") {
+    std::vector<std::string> items;
+    prefs.ReadSection(store::kPreferences, items);
+    bool stored = std::any_of(items.begin(), items.end(), [](const std::string& item) {
+      return ::strcasecmp(item.c_str(), std::string(store::kLastUser).c_str()) == 0;
+    });
+    if (stored)
+      instead("The profile name", "it is longer than " + std::to_string(store::kOptionsTextBuffer - 1) +
+                                      " characters");
+    return current;
+  }
+  if (name.empty()) return current;
+  std::string why = profileNameProblem(name);
+  if (why.empty()) {
+    current.name = name;
+    return current;
+  }
+  // A long name is cut, on a character boundary, to keep the message short.
+  std::string shown = name;
+  if (shown.size() > 40) {
+    std::size_t cut = 40;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut) + "...";
+  }
+  instead("The profile name \"" + shown + "\"", why);
+  return current;
+}
+
+std::string currentProfileName(prefer::TPreferences& prefs) { return readCurrentProfile(prefs).name; }
+
 std::array<std::int16_t, settings::kGroupMemberCount> ReadIndentGroup(prefer::TPreferences& prefs,
-                                                                       std::string_view section, Group g) {
+                                                                       std::string_view section, Group g,
+                                                                       std::vector<UnreadableValue>& unreadable) {
   std::array<std::int16_t, settings::kGroupMemberCount> members{};
+  std::string sectionText(section);
   for (GroupMember m : kReadOrder) {
     members[m] = OptionTable::memberDefault(m);
     // Members without a control are left to the engine's default: the
     // dialog neither shows nor writes them, so their stored text is not its
     // business.
     if (memberControlName(g, m).empty()) continue;
-    members[m] = static_cast<std::int16_t>(
-        prefs.ReadInteger(section, OptionTable::memberPath(g, m), OptionTable::memberDefault(m)));
+    members[m] = static_cast<std::int16_t>(readNumber(prefs, sectionText, OptionTable::memberPath(g, m),
+                                                      OptionTable::memberDefault(m), false, unreadable));
   }
   return members;
 }
@@ -304,8 +371,8 @@ void WriteProfileLines(prefer::TPreferences& prefs, std::string_view section, st
 }
 
 std::vector<std::string> ReadProfileLines(prefer::TPreferences& prefs, std::string_view section,
-                                          std::string_view name) {
-  std::int32_t count = prefs.ReadInteger(section, settings::lineCountPath(name), 0);
+                                          std::string_view name, std::vector<UnreadableValue>& unreadable) {
+  std::int32_t count = readNumber(prefs, std::string(section), settings::lineCountPath(name), 0, false, unreadable);
   std::vector<std::string> lines;
   // A memo line never holds a line break, so this default marks a missing
   // line: a count stored by other means far beyond the lines that exist
@@ -319,14 +386,17 @@ std::vector<std::string> ReadProfileLines(prefer::TPreferences& prefs, std::stri
   return lines;
 }
 
-void LoadProfile(prefer::TPreferences& prefs, std::string_view profileName, ProfileControls& controls) {
+std::vector<UnreadableValue> LoadProfile(prefer::TPreferences& prefs, std::string_view profileName,
+                                         ProfileControls& controls) {
+  std::vector<UnreadableValue> unreadable;
   for (const Step& step : steps()) {
     std::string section = settings::store::profileSection(profileName);
     if (step.isGroup)
-      loadGroup(prefs, section, static_cast<Group>(step.id), controls);
+      loadGroup(prefs, section, static_cast<Group>(step.id), controls, unreadable);
     else
-      loadValue(prefs, section, static_cast<Option>(step.id), controls);
+      loadValue(prefs, section, static_cast<Option>(step.id), controls, unreadable);
   }
+  return unreadable;
 }
 
 void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls) {

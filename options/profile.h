@@ -51,19 +51,37 @@ std::int32_t spinNumber(std::string_view text, settings::Range range);
 // none.
 std::int32_t spinShown(std::int32_t value, settings::Range range);
 
-// A profile item path within the options program's room: "Settings\<name>\"
-// and the longest value path must fit 255 characters.
+// The longest profile name: one the engine can read from "LastUser" (98
+// characters), whose item paths ("Settings\<name>\" and the longest value
+// path) also fit the options program's 255 characters.
 std::size_t maxProfileNameLength();
+// Why a name cannot be a profile name (empty, a backslash, too long); empty
+// when it can.
+std::string profileNameProblem(std::string_view name);
 
-// The current profile's name, "Preferences\LastUser": "Default" when it is
-// missing or empty, since an empty name would address "Settings" itself.
+// The current profile, from "Preferences\LastUser": "Default" when it is
+// missing or empty, since an empty name would address "Settings" itself, and
+// also when it cannot be a profile name; `problem` then says why.
+struct CurrentProfile {
+  std::string name;
+  std::string problem;  // empty: the stored name is used as it is
+};
+CurrentProfile readCurrentProfile(prefer::TPreferences& prefs);
 std::string currentProfileName(prefer::TPreferences& prefs);
 
+// A stored value whose text is no integer: its control shows what the engine
+// makes of the text.
+struct UnreadableValue {
+  std::string path;  // within the profile
+  std::string text;  // as stored
+};
+
 // Copies the profile's values into the controls, in the dialog's load order;
-// a missing value gives its dialog default. A stored text that is no integer
-// throws settings::ConversionError at that item: the controls before it show
-// the new values, those after it keep theirs.
-void LoadProfile(prefer::TPreferences& prefs, std::string_view profileName, ProfileControls& controls);
+// a missing value gives its engine default, so the dialog shows what the
+// engine formats with. Every control receives a value; the values whose
+// stored text is no integer are returned.
+std::vector<UnreadableValue> LoadProfile(prefer::TPreferences& prefs, std::string_view profileName,
+                                         ProfileControls& controls);
 // Writes every control's value into the profile.
 void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls);
 
@@ -71,10 +89,11 @@ void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, cons
 // kept as signed 16-bit numbers, in IndentGroup order (the others hold their
 // defaults).
 std::array<std::int16_t, settings::kGroupMemberCount> ReadIndentGroup(prefer::TPreferences& prefs,
-                                                                       std::string_view section, settings::Group g);
+                                                                       std::string_view section, settings::Group g,
+                                                                       std::vector<UnreadableValue>& unreadable);
 void WriteProfileLines(prefer::TPreferences& prefs, std::string_view section, std::string_view name,
                        const std::vector<std::string>& lines);
 std::vector<std::string> ReadProfileLines(prefer::TPreferences& prefs, std::string_view section,
-                                          std::string_view name);
+                                          std::string_view name, std::vector<UnreadableValue>& unreadable);
 
 }  // namespace options

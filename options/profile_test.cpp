@@ -67,29 +67,37 @@ TEST(ProfileMapping, SpinNumbers) {
   EXPECT_EQ(options::spinShown(70000, none), 70000);
 }
 
-TEST(ProfileMapping, LongestNameKeepsEveryPathInRoom) { EXPECT_EQ(options::maxProfileNameLength(), 190u); }
+TEST(ProfileMapping, LongestNameIsOneTheEngineReads) {
+  // The paths would leave room for 190; the engine reads 98 from LastUser.
+  EXPECT_EQ(options::maxProfileNameLength(), 98u);
+  EXPECT_EQ(options::profileNameProblem(std::string(98, 'n')), "");
+  EXPECT_EQ(options::profileNameProblem(std::string(99, 'n')), "it is longer than 98 characters");
+  EXPECT_EQ(options::profileNameProblem("Te\\am"), "it holds a backslash");
+  EXPECT_EQ(options::profileNameProblem(""), "it is empty");
+}
 
-TEST_F(ProfileTest, EmptyProfileShowsTheDialogDefaults) {
-  load();
+TEST_F(ProfileTest, EmptyProfileShowsTheEngineDefaults) {
+  EXPECT_TRUE(options::LoadProfile(prefs, "P", controls).empty());
   for (const auto& o : OptionTable::options()) {
     std::string name(options::controlName(o.id));
     switch (o.kind) {
       case settings::Kind::Integer:
-        EXPECT_EQ(controls.spins[name], std::to_string(o.dialogDefault)) << name;
+        EXPECT_EQ(controls.spins[name], std::to_string(o.engineDefault)) << name;
         break;
       case settings::Kind::Boolean:
-        EXPECT_EQ(controls.checks[name], o.dialogDefault != 0) << name;
+        EXPECT_EQ(controls.checks[name], o.engineDefault != 0) << name;
         break;
       case settings::Kind::ListChoice:
-        EXPECT_EQ(controls.indexes[name], o.dialogDefault) << name;
+        EXPECT_EQ(controls.indexes[name], o.engineDefault) << name;
         break;
       case settings::Kind::LineList:
         EXPECT_TRUE(controls.memos[name].empty());
         break;
     }
   }
-  EXPECT_TRUE(controls.checks["VarLineUpColonsCheckBox"]) << "dialog default 1, engine default 0";
-  EXPECT_EQ(controls.spins["ClassDeclarationsIndentSpin"], "2");
+  EXPECT_FALSE(controls.checks["VarLineUpColonsCheckBox"]);
+  EXPECT_FALSE(controls.checks["ConstLineUpColonsCheckBox"]);
+  EXPECT_EQ(controls.spins["ClassDeclarationsIndentSpin"], "3");
   EXPECT_EQ(controls.spins["IfIndentBlockSpin"], "1");
   EXPECT_EQ(controls.indexes["CaseConstantEndOptionCombo"], 0);
 }
@@ -123,7 +131,7 @@ TEST_F(ProfileTest, SaveAndLoadGiveEveryControlItsValue) {
 TEST_F(ProfileTest, MembersWithoutAControlAreLeftAlone) {
   store("Constructs\\Repeat\\Indents\\SingleLine", "abc");
   store("Constructs\\Begin\\Indents\\SingleLineOption", "2");
-  load();
+  EXPECT_TRUE(options::LoadProfile(prefs, "P", controls).empty()) << "what the dialog does not show is not said";
   save();
   EXPECT_EQ(stored("Constructs\\Repeat\\Indents\\SingleLine"), "abc");
   EXPECT_EQ(stored("Constructs\\Begin\\Indents\\SingleLineOption"), "2");
@@ -151,32 +159,67 @@ TEST_F(ProfileTest, StoredValuesBeyondTheControls) {
   EXPECT_EQ(stored("VarTypes\\VarSection\\Line Up Colons"), "1");
 }
 
-TEST_F(ProfileTest, ANonIntegerStopsTheLoadAtThatItem) {
+TEST_F(ProfileTest, ANonIntegerShowsWhatTheEngineReadsAndTheLoadGoesOn) {
+  // Stored values that load as they are, between and after the bad ones.
+  store("General\\Keyword Conversion", "3");
+  store("Segments\\Uses\\Uses\\Indents\\SingleLineOption", "2");
   struct Case {
     const char* path;
     const char* text;
+    const char* control;
+    std::string shown;  // the spin's text, the list's position or the box's state
   };
-  for (const Case& c : {Case{"General\\Indent Chars/Indent", "abc"},
-                        Case{"Constructs\\Assignment\\Min Number of Assignments", "12abc"},
-                        Case{"Constructs\\Assignment\\Min Number of Assignments", ""}}) {
+  const std::string tooLong = std::string(150, '7') + "x";  // beyond the engine's buffer: its default
+  const Case cases[] = {
+      // In load order.
+      {"General\\Indent Chars/Indent", "abc", "NumberOfIndentCharsCombo", "0"},
+      {"General\\Comments\\Prg Header Comment\\Line Count", "1 line", "CommentPrgHeaderMemo", "1"},
+      {"Constructs\\If\\Indents\\If\\Block", "-2x", "IfIndentBlockSpin", "-2"},
+      {"Constructs\\While\\Indents\\BeginOption", "2 moves", "WhileBeginOptionCombo", "2"},
+      {"Constructs\\Assignment\\Line Up Assignments", "1x", "LineUpAssignmentsCheckBox", "1"},
+      {"Constructs\\Assignment\\Min Number of Assignments", "12abc", "AssignmentMinNumStatementsSpin", "12"},
+      {"Constructs\\Assignment\\Max Number of Spaces", "", "AssignmentMaxNumSpacesSpin", "0"},
+      {"VarTypes\\VarSection\\Min Number of Variables", " 7 ", "VarMinNumStatementsSpin", "7"},
+      {"VarTypes\\ClassSection\\Max Number of Spaces", tooLong.c_str(), "ClassMaxNumSpacesSpin", "50"},
+      {"VarTypes\\ConstSection\\Line Up Equals", "true", "ConstLineUpColonsCheckBox", "0"},
+  };
+  store("General\\Comments\\Prg Header Comment\\Line0", "(* header *)");
+  for (const Case& c : cases) store(c.path, c.text);
+  controls.indexes["KeywordConversionBox"] = 1;
+
+  auto unreadable = options::LoadProfile(prefs, "P", controls);
+  ASSERT_EQ(unreadable.size(), std::size(cases)) << "each said once, in load order";
+  std::size_t n = 0;
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    store("General\\Keyword Conversion", "3");
-    store("VarTypes\\VarSection\\Min Number of Variables", "9");
-    store(c.path, c.text);
-    controls = FakeControls();
-    controls.indexes["KeywordConversionBox"] = 1;
-    controls.spins["VarMinNumStatementsSpin"] = "4";
-    try {
-      load();
-      FAIL() << "no conversion error";
-    } catch (const settings::ConversionError& e) {
-      EXPECT_EQ(e.what(), "'" + std::string(c.text) + "' is not a valid integer value");
-    }
-    bool generalFirst = std::string_view(c.path).starts_with("General");
-    EXPECT_EQ(controls.indexes["KeywordConversionBox"], generalFirst ? 1 : 3);
-    EXPECT_EQ(controls.spins["VarMinNumStatementsSpin"], "4") << "after the failing item";
-    store(c.path, "1");
+    std::string name = c.control;
+    if (name.ends_with("CheckBox"))
+      EXPECT_EQ(controls.checks[name], c.shown == "1");
+    else if (name.ends_with("Combo") && !name.starts_with("Number"))
+      EXPECT_EQ(controls.indexes[name], std::stoi(c.shown));
+    else if (name.ends_with("Memo"))
+      EXPECT_EQ(controls.memos[name].size(), std::stoul(c.shown));
+    else
+      EXPECT_EQ(controls.spins[name], c.shown);
+    ASSERT_LT(n, unreadable.size());
+    EXPECT_EQ(unreadable[n].path, c.path);
+    EXPECT_EQ(unreadable[n].text, c.text);
+    ++n;
   }
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 3) << "stored, between the bad ones";
+  EXPECT_EQ(controls.indexes["UsesSingleLineOptionCombo"], 2) << "stored, after them";
+
+  // Apply stores what is shown.
+  save();
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "0");
+  EXPECT_EQ(stored("Constructs\\Assignment\\Min Number of Assignments"), "12");
+  EXPECT_EQ(stored("VarTypes\\ClassSection\\Max Number of Spaces"), "50");
+  EXPECT_EQ(stored("Constructs\\While\\Indents\\BeginOption"), "2");
+  EXPECT_EQ(stored("VarTypes\\ConstSection\\Line Up Equals"), "0");
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "3");
+  EXPECT_EQ(stored("General\\Indent Character"), "1");
+  EXPECT_EQ(stored("VarTypes\\VarSection\\Max Number of Spaces"), "50");
+  EXPECT_TRUE(options::LoadProfile(prefs, "P", controls).empty());
 }
 
 TEST_F(ProfileTest, HeaderCommentLines) {

@@ -1,5 +1,8 @@
 #include "options/window_placement.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "settings/store.h"
 
 namespace options {
@@ -9,6 +12,33 @@ void savePlacement(const std::optional<WindowPlacement>& placement,
   if (!placement) throw Abort("Unable to Retrieve Window Position");
   for (std::size_t i = 0; i < settings::store::kPlacementValues.size(); ++i)
     write(settings::store::kPlacementValues[i], placement->values[i]);
+}
+
+ScreenRect keptWithin(ScreenRect w, ScreenRect area) {
+  // In 64 bits: stored coordinates may be anything.
+  auto shift = [](std::int64_t low, std::int64_t high, std::int64_t areaLow, std::int64_t areaHigh) {
+    std::int64_t by = 0;
+    if (high > areaHigh) by = areaHigh - high;
+    if (low + by < areaLow) by = areaLow - low;
+    return by;
+  };
+  std::int64_t dx = shift(w.left, w.right, area.left, area.right);
+  std::int64_t dy = shift(w.top, w.bottom, area.top, area.bottom);
+  auto moved = [](std::int32_t v, std::int64_t by) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v + by, INT32_MIN, INT32_MAX));
+  };
+  return {moved(w.left, dx), moved(w.top, dy), moved(w.right, dx), moved(w.bottom, dy)};
+}
+
+WindowPlacement keptWithin(WindowPlacement p, ScreenRect area) {
+  using W = WindowPlacement;
+  ScreenRect r =
+      keptWithin(ScreenRect{p[W::NormPosLeft], p[W::NormPosTop], p[W::NormPosRight], p[W::NormPosBottom]}, area);
+  p[W::NormPosLeft] = r.left;
+  p[W::NormPosTop] = r.top;
+  p[W::NormPosRight] = r.right;
+  p[W::NormPosBottom] = r.bottom;
+  return p;
 }
 
 void restorePlacement(const std::function<std::int32_t(std::string_view)>& read,

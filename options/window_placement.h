@@ -31,6 +31,17 @@ inline constexpr std::int32_t SW_SHOWNORMAL = 1;
 inline constexpr std::int32_t SW_SHOWMINIMIZED = 2;
 inline constexpr std::int32_t SW_SHOWMAXIMIZED = 3;
 
+// A rectangle in screen coordinates; right and bottom lie just outside it.
+struct ScreenRect {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// The window moved, its size kept, so that it lies within the area (the
+// screen less its panels). A window larger than the area keeps its top-left
+// corner in it, so that its title and first controls stay within reach.
+ScreenRect keptWithin(ScreenRect window, ScreenRect area);
+// The placement with its normal rectangle kept within the area.
+WindowPlacement keptWithin(WindowPlacement placement, ScreenRect area);
+
 // Writes the ten values in record order; an unreadable placement throws Abort
 // with "Unable to Retrieve Window Position" before anything is written.
 void savePlacement(const std::optional<WindowPlacement>& placement,

@@ -36,6 +36,19 @@ std::string integerToText(std::int32_t n) { return std::to_string(n); }
 
 std::string_view boolToText(bool b) { return b ? "1" : "0"; }
 
+std::int32_t atolValue(std::string_view text) {
+  std::size_t i = 0;
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (i < text.size() && blank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::uint32_t n = 0;  // unsigned: long digit strings wrap instead of overflowing
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    n = n * 10u + static_cast<std::uint32_t>(text[i] - '0');
+  if (negative) n = 0u - n;
+  return static_cast<std::int32_t>(n);
+}
+
 std::optional<std::string> readDefaultText(const Key& key, std::string_view subpath, std::size_t bufferSize) {
   auto text = key.subkeyDefault(subpath);
   if (!text || text->size() + 1 > bufferSize) return std::nullopt;

@@ -36,6 +36,12 @@ bool textToBool(std::string_view text);
 std::string integerToText(std::int32_t n);
 std::string_view boolToText(bool b);  // "1" or "0"
 
+// The engine's conversion, which the options dialog also shows for a text it
+// cannot read: what atol makes of it (blanks skipped, an optional sign,
+// decimal digits up to the first other character; no digits give 0). Digits
+// beyond 32 bits wrap around (two's complement) instead of overflowing.
+std::int32_t atolValue(std::string_view text);
+
 // The default text of key\subpath read into a buffer of bufferSize bytes
 // (terminating zero included): nullopt when the key is missing or the text
 // does not fit.

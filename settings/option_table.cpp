@@ -1,35 +1,29 @@
 #include "settings/option_table.h"
 
-#include <limits>
-
 namespace settings {
 namespace {
-
-constexpr std::int16_t kSame = std::numeric_limits<std::int16_t>::min();
 
 constexpr Range kIndent{-5, 5};
 constexpr Range kCount{1, 25};
 constexpr Range kSpaces{-1, 10};
 constexpr Range kNoBounds{0, 0};
 
-constexpr OptionInfo make(Option id, std::string_view path, Kind kind, std::int16_t def, std::int16_t dialog,
-                          Range range, ValueList list, bool hidden, std::string_view by) {
-  return OptionInfo{id, path, kind, def, dialog == kSame ? def : dialog, range, list, hidden, true, by};
+constexpr OptionInfo make(Option id, std::string_view path, Kind kind, std::int16_t def, Range range,
+                          ValueList list, bool hidden, std::string_view by) {
+  return OptionInfo{id, path, kind, def, range, list, hidden, true, by};
 }
-constexpr OptionInfo number(Option id, std::string_view path, std::int16_t def, Range range, std::string_view by,
-                            std::int16_t dialog = kSame) {
-  return make(id, path, Kind::Integer, def, dialog, range, ValueList::None, false, by);
+constexpr OptionInfo number(Option id, std::string_view path, std::int16_t def, Range range, std::string_view by) {
+  return make(id, path, Kind::Integer, def, range, ValueList::None, false, by);
 }
-constexpr OptionInfo check(Option id, std::string_view path, std::int16_t def, std::string_view by,
-                           std::int16_t dialog = kSame) {
-  return make(id, path, Kind::Boolean, def, dialog, {}, ValueList::None, false, by);
+constexpr OptionInfo check(Option id, std::string_view path, std::int16_t def, std::string_view by) {
+  return make(id, path, Kind::Boolean, def, {}, ValueList::None, false, by);
 }
 constexpr OptionInfo hiddenCheck(Option id, std::string_view path, std::int16_t def) {
-  return make(id, path, Kind::Boolean, def, kSame, {}, ValueList::None, true, {});
+  return make(id, path, Kind::Boolean, def, {}, ValueList::None, true, {});
 }
 constexpr OptionInfo choice(Option id, std::string_view path, std::int16_t def, ValueList list, bool hidden,
                             std::string_view by) {
-  return make(id, path, Kind::ListChoice, def, kSame, {}, list, hidden, by);
+  return make(id, path, Kind::ListChoice, def, {}, list, hidden, by);
 }
 constexpr OptionInfo notRead(OptionInfo o) {
   o.engineReads = false;
@@ -56,7 +50,7 @@ constexpr std::array<OptionInfo, kOptionCount> kOptions = {{
     hiddenCheck(O::SpaceBeforeEveryOperator, "General\\Space Before Every Operator", 0),
     hiddenCheck(O::SpaceAfterEveryOperator, "General\\Space After Every Operator", 0),
     notRead(hiddenCheck(O::UsePrgHeaderComment, "General\\Comments\\Use Prg Header Comment", 0)),
-    notRead(make(O::PrgHeaderComment, "General\\Comments\\Prg Header Comment", Kind::LineList, 0, kSame, {},
+    notRead(make(O::PrgHeaderComment, "General\\Comments\\Prg Header Comment", Kind::LineList, 0, {},
                  ValueList::None, true, {})),
 
     hiddenCheck(O::IfEncloseExpression, "Constructs\\If\\Enclose Expression In Parenthesis", 0),
@@ -81,57 +75,55 @@ constexpr std::array<OptionInfo, kOptionCount> kOptions = {{
 
     number(O::VarKeywordIndent, "VarTypes\\VarSection\\Keyword Indent Level", 0, kIndent, kVarDecl),
     number(O::VarDeclarationIndent, "VarTypes\\VarSection\\Declaration Indent Level", 1, kIndent, kVarDecl),
-    check(O::VarLineUpColons, "VarTypes\\VarSection\\Line Up Colons", 0, kVarDecl, 1),
+    check(O::VarLineUpColons, "VarTypes\\VarSection\\Line Up Colons", 0, kVarDecl),
     number(O::VarMinCount, "VarTypes\\VarSection\\Min Number of Variables", 2, kCount, kVarDecl),
     number(O::VarMaxSpaces, "VarTypes\\VarSection\\Max Number of Spaces", 50, kNoBounds, kVarDecl),
     check(O::VarCommentsStop, "VarTypes\\VarSection\\Comments Stop Statement Counting", 0, kVarDecl),
     check(O::VarBlanksStop, "VarTypes\\VarSection\\Blanks Stop Statement Counting", 0, kVarDecl),
-    check(O::VarCommaModifySpacing, "VarTypes\\VarSection\\Comma\\Modify Spacing", 0, kVarIds, 1),
-    number(O::VarCommaSpacesBefore, "VarTypes\\VarSection\\Comma\\Num Spaces Before Operator", 1, kSpaces, kVarIds,
-           0),
+    check(O::VarCommaModifySpacing, "VarTypes\\VarSection\\Comma\\Modify Spacing", 0, kVarIds),
+    number(O::VarCommaSpacesBefore, "VarTypes\\VarSection\\Comma\\Num Spaces Before Operator", 1, kSpaces, kVarIds),
     number(O::VarCommaSpacesAfter, "VarTypes\\VarSection\\Comma\\Num Spaces After Operator", 1, kSpaces, kVarIds),
-    check(O::VarColonModifySpacing, "VarTypes\\VarSection\\Colon\\Modify Spacing", 0, kVarIds, 1),
+    check(O::VarColonModifySpacing, "VarTypes\\VarSection\\Colon\\Modify Spacing", 0, kVarIds),
     number(O::VarColonSpacesBefore, "VarTypes\\VarSection\\Colon\\Num Spaces Before Operator", 1, kSpaces, kVarIds),
     number(O::VarColonSpacesAfter, "VarTypes\\VarSection\\Colon\\Num Spaces After Operator", 1, kSpaces, kVarIds),
 
     // The engine reads the record section but no formatting uses it.
     number(O::RecordKeywordIndent, "VarTypes\\RecordSection\\Keyword Indent Level", 0, kIndent, {}),
     number(O::RecordDeclarationIndent, "VarTypes\\RecordSection\\Declaration Indent Level", 1, kIndent, {}),
-    check(O::RecordLineUpColons, "VarTypes\\RecordSection\\Line Up Colons", 0, {}, 1),
+    check(O::RecordLineUpColons, "VarTypes\\RecordSection\\Line Up Colons", 0, {}),
     number(O::RecordMinCount, "VarTypes\\RecordSection\\Min Number of Elements", 2, kCount, {}),
     number(O::RecordMaxSpaces, "VarTypes\\RecordSection\\Max Number of Spaces", 50, kNoBounds, {}),
     check(O::RecordCommentsStop, "VarTypes\\RecordSection\\Comments Stop Statement Counting", 0, {}),
     check(O::RecordBlanksStop, "VarTypes\\RecordSection\\Blanks Stop Statement Counting", 0, {}),
-    check(O::RecordColonModifySpacing, "VarTypes\\RecordSection\\Colon\\Modify Spacing", 0, {}, 1),
+    check(O::RecordColonModifySpacing, "VarTypes\\RecordSection\\Colon\\Modify Spacing", 0, {}),
     number(O::RecordColonSpacesBefore, "VarTypes\\RecordSection\\Colon\\Num Spaces Before Operator", 1, kSpaces, {}),
     number(O::RecordColonSpacesAfter, "VarTypes\\RecordSection\\Colon\\Num Spaces After Operator", 1, kSpaces, {}),
 
-    number(O::ClassDeclarationIndent, "VarTypes\\ClassSection\\Declaration Indent Level", 3, kIndent, kClassType, 2),
-    number(O::ClassScopeIndent, "VarTypes\\ClassSection\\Scope Indent Level", 2, kIndent, kClassType, 1),
+    number(O::ClassDeclarationIndent, "VarTypes\\ClassSection\\Declaration Indent Level", 3, kIndent, kClassType),
+    number(O::ClassScopeIndent, "VarTypes\\ClassSection\\Scope Indent Level", 2, kIndent, kClassType),
     number(O::ClassKeywordEndIndent, "VarTypes\\ClassSection\\Keyword End Indent Level", 0, kIndent, kClassType),
-    check(O::ClassLineUpColons, "VarTypes\\ClassSection\\Line Up Colons", 0, kComponents, 1),
+    check(O::ClassLineUpColons, "VarTypes\\ClassSection\\Line Up Colons", 0, kComponents),
     number(O::ClassMinCount, "VarTypes\\ClassSection\\Min Number of Statements", 2, kCount, kComponents),
     number(O::ClassMaxSpaces, "VarTypes\\ClassSection\\Max Number of Spaces", 50, kNoBounds, kComponents),
     check(O::ClassCommentsStop, "VarTypes\\ClassSection\\Comments Stop Statement Counting", 0, kComponents),
     check(O::ClassBlanksStop, "VarTypes\\ClassSection\\Blanks Stop Statement Counting", 0, kComponents),
-    check(O::ClassCommaModifySpacing, "VarTypes\\ClassSection\\Comma\\Modify Spacing", 0, kField, 1),
-    number(O::ClassCommaSpacesBefore, "VarTypes\\ClassSection\\Comma\\Num Spaces Before Operator", 1, kSpaces, kField,
-           0),
+    check(O::ClassCommaModifySpacing, "VarTypes\\ClassSection\\Comma\\Modify Spacing", 0, kField),
+    number(O::ClassCommaSpacesBefore, "VarTypes\\ClassSection\\Comma\\Num Spaces Before Operator", 1, kSpaces, kField),
     number(O::ClassCommaSpacesAfter, "VarTypes\\ClassSection\\Comma\\Num Spaces After Operator", 1, kSpaces, kField),
-    check(O::ClassColonModifySpacing, "VarTypes\\ClassSection\\Colon\\Modify Spacing", 0, kField, 1),
+    check(O::ClassColonModifySpacing, "VarTypes\\ClassSection\\Colon\\Modify Spacing", 0, kField),
     number(O::ClassColonSpacesBefore, "VarTypes\\ClassSection\\Colon\\Num Spaces Before Operator", 1, kSpaces, kField),
     number(O::ClassColonSpacesAfter, "VarTypes\\ClassSection\\Colon\\Num Spaces After Operator", 1, kSpaces, kField),
 
     number(O::ConstKeywordIndent, "VarTypes\\ConstSection\\Keyword Indent Level", 0, kIndent, kConstDecl),
     number(O::ConstDeclarationIndent, "VarTypes\\ConstSection\\Declaration Indent Level", 1, kIndent, kConstDecl),
-    check(O::ConstLineUpEquals, "VarTypes\\ConstSection\\Line Up Equals", 0, kConstDecl, 1),
+    check(O::ConstLineUpEquals, "VarTypes\\ConstSection\\Line Up Equals", 0, kConstDecl),
     number(O::ConstMinCount, "VarTypes\\ConstSection\\Min Number of Elements", 2, kCount, kConstDecl),
     number(O::ConstMaxSpaces, "VarTypes\\ConstSection\\Max Number of Spaces", 50, kNoBounds, kConstDecl),
     check(O::ConstCommentsStop, "VarTypes\\ConstSection\\Comments Stop Statement Counting", 0, kConstDecl),
     check(O::ConstBlanksStop, "VarTypes\\ConstSection\\Blanks Stop Statement Counting", 0, kConstDecl),
-    check(O::ConstEqualModifySpacing, "VarTypes\\ConstSection\\Equal\\Modify Spacing", 0, kConstAssign, 1),
+    check(O::ConstEqualModifySpacing, "VarTypes\\ConstSection\\Equal\\Modify Spacing", 0, kConstAssign),
     number(O::ConstEqualSpacesBefore, "VarTypes\\ConstSection\\Equal\\Num Spaces Before Operator", 1, kSpaces,
-           kConstAssign, 0),
+           kConstAssign),
     number(O::ConstEqualSpacesAfter, "VarTypes\\ConstSection\\Equal\\Num Spaces After Operator", 1, kSpaces,
            kConstAssign),
 
@@ -140,8 +132,8 @@ constexpr std::array<OptionInfo, kOptionCount> kOptions = {{
 
     number(O::UsesKeywordIndent, "Segments\\Uses\\Keyword Indent Level", 0, kIndent, "UsesClause"),
     number(O::UsesDeclarationIndent, "Segments\\Uses\\Declaration Indent Level", 1, kIndent, "UsesClause"),
-    check(O::UsesCommaModifySpacing, "Segments\\Uses\\Comma\\Modify Spacing", 0, "UsesClause", 1),
-    number(O::UsesCommaSpacesBefore, "Segments\\Uses\\Comma\\Num Spaces Before Operator", 1, kSpaces, "UsesClause", 0),
+    check(O::UsesCommaModifySpacing, "Segments\\Uses\\Comma\\Modify Spacing", 0, "UsesClause"),
+    number(O::UsesCommaSpacesBefore, "Segments\\Uses\\Comma\\Num Spaces Before Operator", 1, kSpaces, "UsesClause"),
     number(O::UsesCommaSpacesAfter, "Segments\\Uses\\Comma\\Num Spaces After Operator", 1, kSpaces, "UsesClause"),
 }};
 

@@ -43,8 +43,9 @@ struct OptionInfo {
   Option id;
   std::string_view path;        // relative to the profile key
   Kind kind;
-  std::int16_t engineDefault;   // what the engine takes when the profile lacks it
-  std::int16_t dialogDefault;   // what the options dialog shows when the profile lacks it
+  // What the engine takes when the profile lacks it, and so what the options
+  // dialog shows then: opening the dialog and applying changes no formatting.
+  std::int16_t engineDefault;
   Range range;                  // integers
   ValueList list;               // list choices
   bool hidden;                  // the dialog's control is never shown (its value is saved all the same)

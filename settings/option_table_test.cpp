@@ -26,12 +26,11 @@ TEST(OptionTable, CountsOfPathsAndReaders) {
   std::set<std::string> unique;
   for (const auto& p : paths) EXPECT_TRUE(unique.insert(lower(p)).second) << "duplicate path " << p;
 
-  int engineReads = 0, dialogWrites = 0, consulted = 0, dialogDiffers = 0;
+  int engineReads = 0, dialogWrites = 0, consulted = 0;
   for (const auto& o : OptionTable::options()) {
     engineReads += o.engineReads;
     ++dialogWrites;  // every single value has a control
     consulted += !o.consultedBy.empty();
-    if (o.engineReads && o.dialogDefault != o.engineDefault) ++dialogDiffers;
   }
   for (const auto& g : OptionTable::groups())
     for (const auto& m : g.members) {
@@ -42,7 +41,6 @@ TEST(OptionTable, CountsOfPathsAndReaders) {
   EXPECT_EQ(engineReads, 174);
   EXPECT_EQ(dialogWrites, 145);
   EXPECT_EQ(consulted, 113);
-  EXPECT_EQ(dialogDiffers, 17);
 }
 
 TEST(OptionTable, PathsAreWellFormed) {
@@ -77,17 +75,16 @@ TEST(OptionTable, DefaultsFitTheirControls) {
       case Kind::Integer:
         EXPECT_EQ(o.list, ValueList::None) << o.path;
         if (o.range.bounded()) {
-          EXPECT_GE(o.dialogDefault, o.range.low) << o.path;
-          EXPECT_LE(o.dialogDefault, o.range.high) << o.path;
+          EXPECT_GE(o.engineDefault, o.range.low) << o.path;
+          EXPECT_LE(o.engineDefault, o.range.high) << o.path;
         }
         break;
       case Kind::Boolean:
         EXPECT_TRUE(o.engineDefault == 0 || o.engineDefault == 1) << o.path;
-        EXPECT_TRUE(o.dialogDefault == 0 || o.dialogDefault == 1) << o.path;
         break;
       case Kind::ListChoice:
         ASSERT_NE(o.list, ValueList::None) << o.path;
-        EXPECT_LT(static_cast<std::size_t>(o.dialogDefault), OptionTable::listTexts(o.list).size()) << o.path;
+        EXPECT_LT(static_cast<std::size_t>(o.engineDefault), OptionTable::listTexts(o.list).size()) << o.path;
         break;
       case Kind::LineList:
         break;
@@ -97,21 +94,17 @@ TEST(OptionTable, DefaultsFitTheirControls) {
   EXPECT_FALSE(OptionTable::option(Option::VarMaxSpaces).range.bounded());
 }
 
-TEST(OptionTable, DialogDefaultsThatDifferFromTheEngine) {
+TEST(OptionTable, EngineDefaults) {
   struct Case {
     Option id;
-    std::int16_t engine, dialog;
+    std::int16_t value;
   } cases[] = {
-      {Option::ClassDeclarationIndent, 3, 2}, {Option::ClassScopeIndent, 2, 1},
-      {Option::VarLineUpColons, 0, 1},        {Option::RecordLineUpColons, 0, 1},
-      {Option::ConstLineUpEquals, 0, 1},      {Option::UsesCommaSpacesBefore, 1, 0},
-      {Option::ConstEqualSpacesBefore, 1, 0}, {Option::ClassColonSpacesBefore, 1, 1},
+      {Option::ClassDeclarationIndent, 3}, {Option::ClassScopeIndent, 2},       {Option::VarLineUpColons, 0},
+      {Option::RecordLineUpColons, 0},     {Option::ConstLineUpEquals, 0},      {Option::UsesCommaSpacesBefore, 1},
+      {Option::ConstEqualSpacesBefore, 1}, {Option::ClassColonSpacesBefore, 1}, {Option::IndentCharsPerIndent, 3},
   };
-  for (const auto& c : cases) {
-    const auto& o = OptionTable::option(c.id);
-    EXPECT_EQ(o.engineDefault, c.engine) << o.path;
-    EXPECT_EQ(o.dialogDefault, c.dialog) << o.path;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(OptionTable::option(c.id).engineDefault, c.value) << OptionTable::option(c.id).path;
 }
 
 TEST(OptionTable, GroupMembers) {

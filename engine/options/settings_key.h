@@ -11,13 +11,12 @@
 
 #include "engine/options/format_options.h"
 #include "platform/registry.h"
+#include "settings/encoding.h"
 
 namespace engine {
 
-// What atol makes of a text: blanks skipped, an optional sign, decimal digits
-// up to the first other character; no digits give 0. Digits beyond 32 bits
-// wrap around (two's complement) instead of overflowing.
-std::int32_t atolValue(std::string_view text);
+// What atol makes of a text (settings/encoding.h).
+using settings::atolValue;
 
 class SettingsKey {
  public:
