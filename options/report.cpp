@@ -170,11 +170,10 @@ void ReportSender::keepForHand(int result, const MailMessage& message, ReportFol
     folder->willMake(kTextName);
     writeNewFile(folder->file(kTextName), text);
     folder->keep();
-    said += "\nThe report's text is kept in " + folder->file(kTextName);
-    if (message.attachment) said += " and its archive in " + *message.attachment;
-    said += result == kMailStillRunning ? "; if the mail program does not bring the message up, please mail "
-                                        : "; please mail ";
-    said += (message.attachment ? "them" : "it") + std::string(" by hand to ") + message.recipient + ".";
+    said += result == kMailStillRunning ? "\nIf it does not bring the message up, please mail the report by hand to "
+                                        : "\nPlease mail the report by hand to ";
+    said += message.recipient + "; it is kept here:\n" + folder->file(kTextName) + " (the text)";
+    if (message.attachment) said += "\n" + *message.attachment + " (the archive to attach)";
   } catch (const std::exception& e) {
     said += "\nThe report's text could not be kept: " + std::string(e.what());
     if (message.attachment) said += "\nIts archive is " + *message.attachment + ".";

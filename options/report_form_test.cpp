@@ -123,8 +123,9 @@ TEST_F(ReportFormTest, NoMailProgramKeepsTheArchiveAndTheTextAndSaysWhere) {
   EXPECT_TRUE(readFile(dir + "/report.txt").ends_with("\n\nIt broke.\n"));
   EXPECT_EQ(boxes.texts,
             Strings{"The mail program could not be started: xdg-email ended with status 3: no mail program was "
-                    "found.\nThe report's text is kept in " + dir + "/report.txt and its archive in " + dir +
-                    "/qumo42.zip; please mail them by hand to " + std::string(kBugReportAddress) + "."});
+                    "found.\nPlease mail the report by hand to " + std::string(kBugReportAddress) +
+                    "; it is kept here:\n" + dir + "/report.txt (the text)\n" + dir +
+                    "/qumo42.zip (the archive to attach)"});
   EXPECT_FALSE(form.isVisible());
   EXPECT_FALSE(QApplication::overrideCursor());
 }
@@ -198,8 +199,11 @@ TEST_F(ReportFormTest, AMailProgramThatDoesNotReturn) {
     EXPECT_EQ(reportFiles(), (Strings{"qumo42.zip", "report.txt"}));
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(boxes.texts[0].starts_with(
-        "The mail program has not answered yet, so the report may not have reached it.\nThe report's text is kept in " +
-        dir + "/report.txt and its archive in " + dir + "/qumo42.zip"))
+        "The mail program has not answered yet, so the report may not have reached it.\nIf it does not bring the "
+        "message up, please mail the report by hand to "))
+        << boxes.texts[0];
+    EXPECT_TRUE(boxes.texts[0].ends_with(":\n" + dir + "/report.txt (the text)\n" + dir +
+                                         "/qumo42.zip (the archive to attach)"))
         << boxes.texts[0];
     ::kill(static_cast<pid_t>(std::stoi(readFile(bin + "/xdg-email.pid"))), SIGTERM);
     std::filesystem::remove_all(dir);

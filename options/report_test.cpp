@@ -221,10 +221,11 @@ TEST_F(ReportTest, AFailedMailKeepsTheReportAndSaysWhere) {
                                                  "/qumo3456.zip\n\nIt broke.\n");
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0],
-              c.said + "\nThe report's text is kept in " + dir + "/report.txt and its archive in " + dir +
-                  "/qumo3456.zip; " +
-                  (c.result == options::kMailStillRunning ? "if the mail program does not bring the message up, " : "") +
-                  "please mail them by hand to " + std::string(options::kBugReportAddress) + ".");
+              c.said + "\n" +
+                  (c.result == options::kMailStillRunning ? "If it does not bring the message up, please mail"
+                                                          : "Please mail") +
+                  " the report by hand to " + std::string(options::kBugReportAddress) + "; it is kept here:\n" + dir +
+                  "/report.txt (the text)\n" + dir + "/qumo3456.zip (the archive to attach)");
     EXPECT_FALSE(view.onScreen);
     std::filesystem::remove_all(dir);
   }
@@ -241,8 +242,8 @@ TEST_F(ReportTest, AFailedMailKeepsTheReportAndSaysWhere) {
                 "\nSubject: Quillomate Enhancement\n\nFaster.\n\nE-Mail Message Automatically Generated With "
                 "Quillomate Options Interface 1.0\n");
   EXPECT_EQ(boxes.texts, Strings{"The mail program could not be started: the mail program ended with status 3.\n"
-                                 "The report's text is kept in " + dir + "/report.txt; please mail it by hand to " +
-                                 std::string(options::kEnhancementAddress) + "."});
+                                 "Please mail the report by hand to " + std::string(options::kEnhancementAddress) +
+                                 "; it is kept here:\n" + dir + "/report.txt (the text)"});
 }
 
 TEST_F(ReportTest, ClosingTheWaitingFormStopsTheWait) {
