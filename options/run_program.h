@@ -27,9 +27,9 @@ inline constexpr int kStillRunning = -2;
 
 // Runs the program at `path` with `args` (argv[1] onwards) in a session of
 // its own, with no file of ours open but standard error, and waits for it to
-// end. Its exit status, or -1 when it could not be started or did not exit
-// normally, kStillRunning when the wait was given up. A process it leaves running in the background holds nothing of
-// ours open.
+// end. Its exit status, -1 when it could not be started or did not exit
+// normally, or kStillRunning when the wait was given up. A process it leaves
+// running in the background holds nothing of ours open.
 int runProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options = {});
 
 }  // namespace options
