@@ -1,10 +1,15 @@
-// The clipboard on a real X server (Xvfb): text that a report copied stays
-// pasteable after the report process has ended, until something else is
-// copied. Skipped where Xvfb or xclip is not installed.
+// The report programs on a real X server (Xvfb). Text that a report copied
+// stays pasteable after the report process has ended, until something else
+// is copied; a report whose mail program does not return can still be closed
+// with the mouse. Skipped where Xvfb, xclip or xdotool is not installed.
 //
-// The report process is this program again, started with --report: it runs
-// the enhancement request in clipboard-only mode on the X server and ends.
+// The report process is this program again: started with --report it runs
+// the enhancement request in clipboard-only mode on the X server and ends;
+// started with --bug it runs a bug report through xdg-email, and its message
+// boxes go to standard error.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -35,7 +41,7 @@ int runReport(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   struct NoMail : options::MailSender {
-    int send(const options::MailMessage&) override { return 1; }
+    int send(const options::MailMessage&, const std::function<bool()>&) override { return 1; }
   } mail;
   options::ZipArchiveWriter archive;
   options::QtClipboard clipboard;
@@ -46,6 +52,19 @@ int runReport(int argc, char** argv) {
     form.OKButton->click();
   });
   form.SendEnhancementRequest();
+  return 0;
+}
+
+// A bug report of the file argv[2], sent through xdg-email.
+int runBugReport(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  options::XdgEmailSender mail;
+  options::ZipArchiveWriter archive;
+  options::QtClipboard clipboard;
+  options::TTextEntryForm form({mail, archive, clipboard, options::systemTickCount});
+  form.SetSourceFileName(argv[2]);
+  form.SendBugReport();
   return 0;
 }
 
@@ -176,10 +195,80 @@ TEST(ClipboardOnX11, CopiedTextOutlivesTheReportUntilSomethingElseIsCopied) {
   EXPECT_TRUE(within(5s, [&] { return clientsOf(server.display(), "xclip").empty(); }));
 }
 
+// Runs xdotool with the arguments on the display; its output, or nullopt
+// when it failed or took longer than ten seconds.
+std::optional<std::string> xdotool(const std::string& display, const QStringList& args) {
+  QProcess p;
+  p.setProcessEnvironment(environmentOn(display));
+  p.start(QString::fromStdString(options::findProgram("xdotool")), args);
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished();
+    return std::nullopt;
+  }
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+  return p.readAllStandardOutput().toStdString();
+}
+
+// Clicks at a point of the window's client area, as a user does.
+bool clickAt(const std::string& display, const std::string& window, int x, int y) {
+  auto geometry = xdotool(display, {"getwindowgeometry", "--shell", QString::fromStdString(window)});
+  if (!geometry) return false;
+  int left = 0, top = 0;
+  std::istringstream lines(*geometry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("X=")) left = std::stoi(line.substr(2));
+    if (line.starts_with("Y=")) top = std::stoi(line.substr(2));
+  }
+  return xdotool(display, {"mousemove", QString::number(left + x), QString::number(top + y), "click", "1"}).has_value();
+}
+
+TEST(ReportOnX11, AMailProgramThatDoesNotReturnLeavesTheFormAnswering) {
+  for (auto program : {"Xvfb", "xdotool"})
+    if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
+  testing_support::Sandbox sandbox;
+  std::string bin = sandbox.root() + "/bin";
+  ::mkdir(bin.c_str(), 0700);
+  testing_support::writeFile(bin + "/xdg-email", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n");
+  ::chmod((bin + "/xdg-email").c_str(), 0700);
+  std::string source = sandbox.root() + "/unit1.pas";
+  testing_support::writeFile(source, "unit unit1;\n");
+
+  Xvfb server;
+  ASSERT_TRUE(server.start());
+  QProcess report;
+  QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
+  env.insert("PATH", QString::fromStdString(bin) + ":" + env.value("PATH"));
+  report.setProcessEnvironment(env);
+  report.start(QCoreApplication::applicationFilePath(), {"--bug", QString::fromStdString(source)});
+  auto found = xdotool(server.display(), {"search", "--sync", "--onlyvisible", "--name", "^Send Information to Morvane"});
+  ASSERT_TRUE(found) << "the report form shows";
+  std::string window = found->substr(0, found->find('\n'));
+
+  ASSERT_TRUE(clickAt(server.display(), window, 200, 120)) << "into the memo";
+  ASSERT_TRUE(xdotool(server.display(), {"type", "It broke."}));
+  ASSERT_TRUE(clickAt(server.display(), window, 112 + 37, 322 + 12)) << "OK";
+  ASSERT_TRUE(within(10s, [&] { return std::filesystem::exists(bin + "/xdg-email.pid"); })) << "xdg-email runs";
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(clickAt(server.display(), window, 296 + 37, 323 + 12)) << "Close";
+
+  bool ended = report.waitForFinished(15000);
+  ::kill(static_cast<pid_t>(std::stoi(testing_support::readFile(bin + "/xdg-email.pid"))), SIGTERM);
+  ASSERT_TRUE(ended) << "the form answered the click while xdg-email ran";
+  std::string said = report.readAllStandardError().toStdString();
+  EXPECT_NE(said.find("The mail program has not answered yet"), std::string::npos) << said;
+  std::vector<std::string> folders;
+  for (const auto& e : std::filesystem::directory_iterator(sandbox.tempDir()))
+    if (e.path().filename().string().starts_with("quillomate-report-")) folders.push_back(e.path().string());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_NE(testing_support::readFile(folders[0] + "/report.txt").find("\n\nIt broke."), std::string::npos);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--report") return runReport(argc, argv);
+  if (argc == 3 && std::string_view(argv[1]) == "--bug") return runBugReport(argc, argv);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -62,7 +62,7 @@ void whenModal(std::function<void(QWidget*)> act) {
 
 struct FakeMail : MailSender {
   std::vector<MailMessage> sent;
-  int send(const MailMessage& m) override {
+  int send(const MailMessage& m, const std::function<bool()>&) override {
     sent.push_back(m);
     return 0;
   }
@@ -410,9 +410,10 @@ TEST_F(FormsTest, BugReportFromTheDialogButton) {
   });
   form.Button1->click();
   ASSERT_EQ(mail.sent.size(), 1u);
-  EXPECT_EQ(mail.sent[0].attachment, sandbox.tempDir() + "qumo42.zip");
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + sandbox.tempDir() +
-                                                  "qumo42.zip"});
+  ASSERT_TRUE(mail.sent[0].attachment);
+  EXPECT_TRUE(mail.sent[0].attachment->starts_with(sandbox.tempDir() + "quillomate-report-"));
+  EXPECT_TRUE(mail.sent[0].attachment->ends_with("/qumo42.zip"));
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + *mail.sent[0].attachment});
 }
 
 // Chooses the tree node with that text, as a click on it does.
@@ -569,8 +570,8 @@ TEST_F(FormsTest, AReportOfANeverSavedProfileIsSent) {
   form.Button1->click();
   ASSERT_EQ(mail.sent.size(), 1u);
   EXPECT_EQ(mail.sent[0].body, "It broke.");
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + sandbox.tempDir() +
-                                                  "qumo42.zip"});
+  ASSERT_TRUE(mail.sent[0].attachment);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + *mail.sent[0].attachment});
   EXPECT_FALSE(std::filesystem::exists(sandbox.tempDir() + "unit1.pas"));
 }
 
@@ -588,7 +589,9 @@ TEST_F(FormsTest, AReportIsQueuedOnlyWhenTheMailProgramTookIt) {
   options::testing::standIn(bin, "xdg-email", "exit 3\n");  // no method available
   send(false);
   send(true);
-  EXPECT_TRUE(boxes.texts.empty());
+  ASSERT_EQ(boxes.texts.size(), 2u);
+  for (const auto& text : boxes.texts) EXPECT_TRUE(text.starts_with("The mail program could not be started")) << text;
+  boxes.texts.clear();
 
   options::testing::standIn(bin, "xdg-email", "exit 0\n");
   send(false);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "options/run_program.h"
 
@@ -18,18 +19,26 @@ std::vector<std::string> xdgEmailArguments(const MailMessage& m) {
   return args;
 }
 
-XdgEmailSender::XdgEmailSender(Runner run, std::function<void()> whileWaiting) : run_(std::move(run)) {
-  if (!run_)
-    run_ = [whileWaiting = std::move(whileWaiting)](const std::string& path, const std::vector<std::string>& args) {
-      return runProgram(path, args, {std::nullopt, false, whileWaiting});
-    };
+int XdgEmailSender::send(const MailMessage& message, const std::function<bool()>& keepWaiting) {
+  std::string program = findProgram("xdg-email");
+  if (program.empty()) return kMailNotFound;
+  int status = runProgram(program, xdgEmailArguments(message), {std::nullopt, false, keepWaiting});
+  if (status == kStillRunning) return kMailStillRunning;
+  return status < 0 ? kMailNotRun : status;
 }
 
-int XdgEmailSender::send(const MailMessage& message) {
-  std::string program = findProgram("xdg-email");
-  if (program.empty()) return 1;
-  int status = run_(program, xdgEmailArguments(message));
-  return status < 0 ? 1 : status;
+std::string XdgEmailSender::failureReason(int result) const {
+  std::string ended = "xdg-email ended with status " + std::to_string(result);
+  switch (result) {
+    case kMailNotFound: return "xdg-email was not found (it comes with xdg-utils)";
+    case kMailNotRun: return "xdg-email could not be run, or it did not end normally";
+    case 1: return ended + ": an error in its command line";
+    case 2: return ended + ": one of the files passed to it does not exist";
+    case 3: return ended + ": no mail program was found";
+    case 4: return ended + ": the mail program failed";
+    case 5: return ended + ": no permission to read one of the files passed to it";
+    default: return MailSender::failureReason(result);
+  }
 }
 
 std::string findProgram(const std::string& name) {

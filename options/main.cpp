@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
   installQtMessageBoxSink();
   QtClipboard clipboard;
   ZipArchiveWriter archive;
-  // The windows repaint while the mail program runs.
-  XdgEmailSender mail({}, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  XdgEmailSender mail;
   ReportServices services{mail, archive, clipboard, systemTickCount};
 
   CommandLine commandLine = parseCommandLine(args);

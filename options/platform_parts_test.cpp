@@ -74,7 +74,7 @@ TEST(RunProgram, InputStatusAndWaiting) {
   std::string bin = sandbox.root() + "/bin";
   std::string cat = options::testing::standIn(bin, "keep", "cat > \"$0.in\"\nexit 4\n");
   std::string text(300000, 'x');  // more than a socket buffer
-  EXPECT_EQ(options::runProgram(cat, {}, {text, true, [] {}}), 4);
+  EXPECT_EQ(options::runProgram(cat, {}, {text, true, [] { return true; }}), 4);
   EXPECT_EQ(testing_support::readFile(bin + "/keep.in"), text);
   EXPECT_EQ(options::runProgram(cat, {}), 4);
   EXPECT_EQ(testing_support::readFile(bin + "/keep.in"), "") << "no input: empty";

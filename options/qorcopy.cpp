@@ -6,12 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
-
-#include "platform/temp_folder.h"
 
 namespace options {
 namespace {
@@ -22,56 +19,67 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
-std::size_t readFully(int fd, char* buffer, std::size_t want) {
+std::string because(int error) { return std::string(": ") + std::strerror(error); }
+
+// Reads until `want` bytes are in or the file ends; -1 with errno on error.
+ssize_t readFully(int fd, char* buffer, std::size_t want) {
   std::size_t got = 0;
   while (got < want) {
     ssize_t n = ::read(fd, buffer + got, want - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return -1;
+    if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return got;
+  return static_cast<ssize_t>(got);
+}
+
+bool writeFully(int fd, const char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
 
-bool CopyFileChunked(const std::string& source, std::string_view targetName) {
-  std::string target = platform::tempPath() + std::string(targetName);
+bool CopyFileChunked(const std::string& source, const std::string& target) {
   Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) throw std::runtime_error("Cannot open file " + source + because(errno));
   struct stat st {};
-  if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw std::runtime_error("Cannot open file " + source);
+  if (::fstat(in.fd, &st) != 0) throw std::runtime_error("Cannot open file " + source + because(errno));
+  if (S_ISDIR(st.st_mode)) throw std::runtime_error("Cannot open file " + source + because(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error("Cannot open file " + source + ": it is not a regular file");
   auto size = static_cast<std::size_t>(st.st_size);
   std::size_t chunk = std::min(size, kCopyChunk);
   std::vector<char> buffer(chunk);
 
-  std::unique_ptr<std::FILE, FileCloser> out(platform::createTempFile(targetName));
-  if (!out) throw std::runtime_error("Cannot create file " + target);
+  Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (out.fd < 0) throw std::runtime_error("Cannot create file " + target + because(errno));
 
   auto copy = [&](std::size_t bytes) {
-    if (readFully(in.fd, buffer.data(), bytes) != bytes) throw std::runtime_error("Error reading file " + source);
-    if (std::fwrite(buffer.data(), 1, bytes, out.get()) != bytes || std::fflush(out.get()) != 0)
-      throw std::runtime_error("Error writing file " + target);
+    ssize_t got = readFully(in.fd, buffer.data(), bytes);
+    if (got < 0) throw std::runtime_error("Error reading file " + source + because(errno));
+    if (static_cast<std::size_t>(got) != bytes)
+      throw std::runtime_error("Error reading file " + source + ": it got shorter while it was copied");
+    if (!writeFully(out.fd, buffer.data(), bytes)) throw std::runtime_error("Error writing file " + target + because(errno));
   };
   if (chunk > 0) {
     for (std::size_t i = 0; i < size / chunk; ++i) copy(chunk);
     if (size % chunk != 0) copy(size % chunk);
   }
-  if (std::fclose(out.release()) != 0) throw std::runtime_error("Error writing file " + target);
+  int closed = ::close(out.fd);
+  out.fd = -1;
+  if (closed != 0) throw std::runtime_error("Error writing file " + target + because(errno));
   return true;
 }
 
-}  // namespace options
-
-namespace options {
-bool isTempFile(const std::string& source, std::string_view targetName) {
-  std::string target = platform::tempPath() + std::string(targetName);
-  struct stat s {}, t {};
-  return ::stat(source.c_str(), &s) == 0 && ::lstat(target.c_str(), &t) == 0 && S_ISREG(t.st_mode) &&
-         s.st_dev == t.st_dev && s.st_ino == t.st_ino;
-}
 }  // namespace options

@@ -1,8 +1,11 @@
 #pragma once
 // The bug report and the enhancement request: what happens around the report
-// form, from the dump of the current profile to the mail. The form, the mail
-// program, the ZIP writer, the clipboard and the clock are reached through
-// small interfaces, so the flows run without any of them.
+// form, from the dump of the current profile to the mail. A report's files
+// (the dump, the source copy, the archive, the text kept when the mail
+// program fails) live in a folder of its own in the temp folder, so no file
+// of anyone else is written or deleted. The form, the mail program, the ZIP
+// writer, the clipboard and the clock are reached through small interfaces,
+// so the flows run without any of them.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +19,8 @@
 
 namespace options {
 
+class ReportFolder;
+
 // The makers' addresses, fixed in the build.
 inline constexpr std::string_view kBugReportAddress = "quillomate-bugs@morvane.example";
 inline constexpr std::string_view kEnhancementAddress = "quillomate-enhancements@morvane.example";
@@ -27,21 +32,31 @@ struct MailMessage {
   std::optional<std::string> attachment;  // full path
 };
 
+// What a send gives besides 0 (the mail program took the message) and the
+// mail program's own exit status.
+inline constexpr int kMailNotFound = -1;      // there is no mail program to start
+inline constexpr int kMailNotRun = -2;        // it could not be started, or it died
+inline constexpr int kMailStillRunning = -3;  // the wait for it was given up
+
 class MailSender {
  public:
   virtual ~MailSender() = default;
-  // 0 on success.
-  virtual int send(const MailMessage& message) = 0;
+  // 0 on success. keepWaiting is called now and then while the mail
+  // program runs; once it says false, the send stops waiting and gives
+  // kMailStillRunning.
+  virtual int send(const MailMessage& message, const std::function<bool()>& keepWaiting = {}) = 0;
+  // Why a send with that result did not go out, in a few words.
+  virtual std::string failureReason(int result) const;
 };
 
 class ArchiveWriter {
  public:
   virtual ~ArchiveWriter() = default;
-  // Writes the archive `archiveName` in the temp folder with the files
-  // (stored under their bare names) at the given compression level; an
-  // existing file of that name is replaced. Returns how many files were
-  // added; a failure reports itself and adds nothing.
-  virtual int addFiles(std::string_view archiveName, const std::vector<std::string>& files, int level) = 0;
+  // Writes a new archive at `archivePath` holding the files (stored under
+  // their bare names) at the given compression level. Returns how many
+  // files were added; std::runtime_error, naming the archive and the
+  // reason, when it cannot be made whole.
+  virtual int addFiles(const std::string& archivePath, const std::vector<std::string>& files, int level) = 0;
 };
 
 class Clipboard {
@@ -56,7 +71,8 @@ class ReportView {
   virtual ~ReportView() = default;
   virtual std::string infoCaption() const = 0;
   virtual void setInfoCaption(const std::string& caption) = 0;
-  // Shows the form modally: true when it ended with OK.
+  // Shows the form modally until OK or Cancel (or the close box): true for
+  // OK, and then the form stays on screen, as typed, until closeForm.
   virtual bool showModal() = 0;
   // The memo's lines, joined with "\n".
   virtual std::string memoText() const = 0;
@@ -65,6 +81,13 @@ class ReportView {
   virtual std::string specificName() const = 0;
   // Hides the source-file group and moves the buttons up into its place.
   virtual void hideFileGroup() = 0;
+  // While the mail program has the report: the form shows that it waits,
+  // with a busy cursor, and can only be closed.
+  virtual void beginWait() = 0;
+  // Lets the form take input for a moment; false once the user closed it.
+  virtual bool keepWaiting() = 0;
+  // Takes the form off the screen.
+  virtual void closeForm() = 0;
 };
 
 struct ReportServices {
@@ -79,6 +102,10 @@ std::string addLine(const std::string& text, std::string_view line);
 
 // "qumo" + t mod 10000 (keeping the sign of t) + ".zip".
 std::string archiveName(std::int32_t tickCount);
+
+// Why the file cannot be sent with a report ("Cannot open file <path>: No
+// such file or directory"); nullopt when it can be read.
+std::optional<std::string> sourceFileProblem(const std::string& path);
 
 // The system's tick count, wrapping at 2^32 milliseconds.
 std::int32_t systemTickCount();
@@ -99,7 +126,13 @@ class ReportSender {
   void SendEnhancementRequest();
 
  private:
+  struct Prepared;
+  Prepared prepareBugReport();
   void clipboardAndTell(std::string_view address, const std::string& firstMessage);
+  int mailAndWait(const MailMessage& message);
+  // Keeps the text (beside the archive) for the user to send by hand, and
+  // says why and where.
+  void keepForHand(int result, const MailMessage& message, ReportFolder* folder);
 
   ReportView& view_;
   ReportServices services_;

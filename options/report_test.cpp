@@ -1,40 +1,54 @@
 #include "options/report.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <zip.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "options/app.h"
 #include "options/qorcopy.h"
-#include "options/zip_archive.h"
+#include "options/report_test_support.h"
 #include "options/test_helpers.h"
+#include "options/zip_archive.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using options::testing::Boxes;
+using options::testing::entries;
+using options::testing::modeOf;
+using options::testing::reportFolders;
+using options::testing::tree;
 
 using platform::registry::Hive;
 using platform::registry::Key;
 using testing_support::readFile;
 using testing_support::writeFile;
 
+using Strings = std::vector<std::string>;
+
 class FakeView : public options::ReportView {
  public:
   std::string caption = "Please provide a brief explanation of the ";
-  bool ok = true;
+  // The answers of the form's showings, in turn; OK once they run out.
+  std::vector<bool> answers;
+  std::function<void()> onShow;  // the user's doing while the form shows
   int shown = 0;
   std::string memo = "It broke.";
   bool specific = true;
   std::string source;
   bool groupHidden = false;
+  bool onScreen = false, busy = false;
+  int waits = 0, closes = 0;
 
   std::string infoCaption() const override { return caption; }
   void setInfoCaption(const std::string& c) override { caption = c; }
   bool showModal() override {
+    onScreen = true;
+    if (onShow) onShow();
+    bool ok = shown < static_cast<int>(answers.size()) ? answers[static_cast<std::size_t>(shown)] : true;
     ++shown;
+    if (!ok) onScreen = false;
     return ok;
   }
   std::string memoText() const override { return memo; }
@@ -42,41 +56,40 @@ class FakeView : public options::ReportView {
   bool sendSpecificChecked() const override { return specific; }
   std::string specificName() const override { return source; }
   void hideFileGroup() override { groupHidden = true; }
+  void beginWait() override { busy = onScreen; }
+  // The user closes the waiting form at once.
+  bool keepWaiting() override {
+    ++waits;
+    onScreen = busy = false;
+    return busy;
+  }
+  void closeForm() override {
+    ++closes;
+    onScreen = busy = false;
+  }
 };
 
 struct FakeMail : options::MailSender {
   std::vector<options::MailMessage> sent;
   int result = 0;
-  int send(const options::MailMessage& m) override {
+  std::function<void()> whileRunning;
+  // Whether the form showed itself busy while the message was out.
+  bool sawBusyForm = false;
+  FakeView* view = nullptr;
+  int send(const options::MailMessage& m, const std::function<bool()>& keepWaiting) override {
     sent.push_back(m);
+    sawBusyForm = view && view->busy && view->onScreen;
+    if (result == options::kMailStillRunning)
+      while (keepWaiting()) {
+      }
     return result;
   }
 };
 
 struct FakeClipboard : options::Clipboard {
-  std::vector<std::string> texts;
+  Strings texts;
   void setText(const std::string& t) override { texts.push_back(t); }
 };
-
-
-// The entries of an archive with their bytes.
-std::map<std::string, std::string> entries(const std::string& path) {
-  std::map<std::string, std::string> out;
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-  if (!z) return out;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
-    std::string data(st.size, '\0');
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    zip_fread(f, data.data(), data.size());
-    zip_fclose(f);
-    out[st.name] = data;
-  }
-  zip_close(z);
-  return out;
-}
 
 class ReportTest : public ::testing::Test {
  protected:
@@ -85,106 +98,209 @@ class ReportTest : public ::testing::Test {
     source = sandbox.root() + "/src/unit1.pas";
     std::filesystem::create_directories(sandbox.root() + "/src");
     writeFile(source, "unit unit1;\n");
+    mail.view = &view;
   }
   Key root() { return *Key::create(Hive::CurrentUser, "SOFTWARE\\Morvane\\Quillomate"); }
   void setMode(std::int32_t mode) {
     root().createSubkey("Options")->setDword("Bug-Enh Report Mail Integration", static_cast<std::uint32_t>(mode));
   }
-  options::ReportSender sender() {
-    return options::ReportSender(view, {mail, archive, clipboard, [this] { return tick; }});
+  options::ReportSender sender() { return options::ReportSender(view, {mail, *archive, clipboard, [this] { return tick; }}); }
+  std::string temp(std::string_view name = {}) { return sandbox.tempDir() + std::string(name); }
+  // The one report folder; fails the test when there is not exactly one.
+  std::string folder() {
+    auto all = reportFolders(temp());
+    EXPECT_EQ(all.size(), 1u);
+    return all.empty() ? std::string("none") : all[0];
   }
-  std::string temp(std::string_view name) { return sandbox.tempDir() + std::string(name); }
-  bool exists(std::string_view name) { return std::filesystem::exists(temp(name)); }
+  // Files of the user's own in the temp folder, named as the report's are.
+  void userFiles() {
+    writeFile(temp("debug.reg"), "the user's own dump");
+    writeFile(temp("unit1.pas"), "the user's own unit");
+    writeFile(temp("qumo3456.zip"), "the user's own archive");
+  }
+  void expectUserFilesUntouched() {
+    EXPECT_EQ(readFile(temp("debug.reg")), "the user's own dump");
+    EXPECT_EQ(readFile(temp("unit1.pas")), "the user's own unit");
+    EXPECT_EQ(readFile(temp("qumo3456.zip")), "the user's own archive");
+  }
 
   testing_support::Sandbox sandbox;
   FakeView view;
   FakeMail mail;
   FakeClipboard clipboard;
-  options::ZipArchiveWriter archive;
+  options::ZipArchiveWriter zip;
+  options::ArchiveWriter* archive = &zip;
   std::int32_t tick = 123456;
   std::string source;
 };
 
+const std::string kDump =
+    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Morvane\\Quillomate\\Settings\\Default]\r\n"
+    "\r\n[HKEY_CURRENT_USER\\Software\\Morvane\\Quillomate\\Settings\\Default\\General]\r\n"
+    "\r\n[HKEY_CURRENT_USER\\Software\\Morvane\\Quillomate\\Settings\\Default\\General\\Keyword "
+    "Conversion]\r\n@=\"2\"\r\n";
+
 TEST_F(ReportTest, CancelDoesNothing) {
   Boxes boxes;
-  view.ok = false;
+  view.answers = {false, false};
+  view.source = source;
   sender().SendBugReport();
   sender().SendEnhancementRequest();
   EXPECT_EQ(view.shown, 2);
-  EXPECT_TRUE(std::filesystem::is_empty(sandbox.tempDir()));
+  EXPECT_EQ(tree(temp()), Strings{});
   EXPECT_TRUE(mail.sent.empty());
   EXPECT_TRUE(boxes.texts.empty());
 }
 
-TEST_F(ReportTest, BugReportWithASourceFile) {
+TEST_F(ReportTest, BugReportWorksInAFolderOfItsOwn) {
+  userFiles();
   Boxes boxes;
   view.source = source;
   sender().SendBugReport();
   EXPECT_EQ(view.caption, "Please provide a brief explanation of the bug/undesired behaviour:");
-  auto inside = entries(temp("qumo3456.zip"));
+  expectUserFilesUntouched();
+  std::string dir = folder();
+  EXPECT_EQ(tree(dir), Strings{"qumo3456.zip"}) << "the copies went into the archive";
+  EXPECT_EQ(modeOf(dir), 0700u);
+  std::string archive = dir + "/qumo3456.zip";
+  EXPECT_EQ(modeOf(archive), 0600u);
+  auto inside = entries(archive);
   ASSERT_EQ(inside.size(), 2u);
   EXPECT_EQ(inside["unit1.pas"], "unit unit1;\n");
-  EXPECT_EQ(inside["debug.reg"],
-            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Morvane\\Quillomate\\Settings\\Default]\r\n"
-            "\r\n[HKEY_CURRENT_USER\\Software\\Morvane\\Quillomate\\Settings\\Default\\General]\r\n"
-            "\r\n[HKEY_CURRENT_USER\\Software\\Morvane\\Quillomate\\Settings\\Default\\General\\Keyword "
-            "Conversion]\r\n@=\"2\"\r\n");
-  EXPECT_FALSE(exists("debug.reg"));
-  EXPECT_FALSE(exists("unit1.pas"));
+  EXPECT_EQ(inside["debug.reg"], kDump);
   EXPECT_EQ(readFile(source), "unit unit1;\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(temp("qumo3456.zip").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_TRUE(mail.sawBusyForm) << "the form waits, busy, while the mail program has the report";
+  EXPECT_FALSE(view.onScreen);
   EXPECT_EQ(mail.sent[0].subject, "Quillomate Bug");
   EXPECT_EQ(mail.sent[0].recipient, options::kBugReportAddress);
   EXPECT_EQ(mail.sent[0].body, "It broke.");
-  EXPECT_EQ(mail.sent[0].attachment, temp("qumo3456.zip"));
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + temp("qumo3456.zip")});
+  EXPECT_EQ(mail.sent[0].attachment, archive);
+  EXPECT_EQ(boxes.texts, Strings{"Quillomate Bug queued with attachment - " + archive});
 }
 
 TEST_F(ReportTest, BugReportWithoutASourceFile) {
   for (bool specific : {false, true}) {
+    SCOPED_TRACE(specific);
     view.specific = specific;
     view.source = specific ? "" : source;
-    tick = specific ? 1 : 2;
     sender().SendBugReport();
-    auto inside = entries(temp(options::archiveName(tick)));
+    std::string dir = folder();
+    EXPECT_EQ(tree(dir), Strings{"qumo3456.zip"});
+    auto inside = entries(dir + "/qumo3456.zip");
     EXPECT_EQ(inside.size(), 1u);
-    EXPECT_TRUE(inside.count("debug.reg"));
-    EXPECT_FALSE(exists("debug.reg"));
+    EXPECT_EQ(inside["debug.reg"], kDump);
+    std::filesystem::remove_all(dir);
   }
 }
 
-TEST_F(ReportTest, FailedSendShowsNothing) {
+// The mail program fails, or is left running: one message names the
+// reason and the files kept for sending by hand, text and archive.
+TEST_F(ReportTest, AFailedMailKeepsTheReportAndSaysWhere) {
+  struct Case {
+    int result;
+    std::string said;
+  };
+  for (const Case& c : {Case{3, "The mail program could not be started: the mail program ended with status 3."},
+                        Case{options::kMailNotFound, "The mail program could not be started: there is no mail program."},
+                        Case{options::kMailStillRunning,
+                             "The mail program has not answered yet, so the report may not have reached it."}}) {
+    SCOPED_TRACE(c.result);
+    mail.result = c.result;
+    mail.sent.clear();
+    view.source = source;
+    Boxes boxes;
+    sender().SendBugReport();
+    std::string dir = folder();
+    EXPECT_EQ(tree(dir), (Strings{"qumo3456.zip", "report.txt"}));
+    EXPECT_EQ(entries(dir + "/qumo3456.zip").size(), 2u);
+    EXPECT_EQ(modeOf(dir + "/report.txt"), 0600u);
+    EXPECT_EQ(readFile(dir + "/report.txt"), "To: " + std::string(options::kBugReportAddress) +
+                                                 "\nSubject: Quillomate Bug\nAttach: " + dir +
+                                                 "/qumo3456.zip\n\nIt broke.\n");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              c.said + "\n" +
+                  (c.result == options::kMailStillRunning ? "If it does not bring the message up, please mail"
+                                                          : "Please mail") +
+                  " the report by hand to " + std::string(options::kBugReportAddress) + "; it is kept here:\n" + dir +
+                  "/report.txt (the text)\n" + dir + "/qumo3456.zip (the archive to attach)");
+    EXPECT_FALSE(view.onScreen);
+    std::filesystem::remove_all(dir);
+  }
+
+  // An enhancement request keeps its text alone.
+  mail.result = 3;
+  view.memo = "Faster.";
   Boxes boxes;
-  mail.result = 1;
+  sender().SendEnhancementRequest();
+  std::string dir = folder();
+  EXPECT_EQ(tree(dir), Strings{"report.txt"});
+  EXPECT_EQ(readFile(dir + "/report.txt"),
+            "To: " + std::string(options::kEnhancementAddress) +
+                "\nSubject: Quillomate Enhancement\n\nFaster.\n\nE-Mail Message Automatically Generated With "
+                "Quillomate Options Interface 1.0\n");
+  EXPECT_EQ(boxes.texts, Strings{"The mail program could not be started: the mail program ended with status 3.\n"
+                                 "Please mail the report by hand to " + std::string(options::kEnhancementAddress) +
+                                 "; it is kept here:\n" + dir + "/report.txt (the text)"});
+}
+
+TEST_F(ReportTest, ClosingTheWaitingFormStopsTheWait) {
+  mail.result = options::kMailStillRunning;
+  Boxes boxes;
+  sender().SendEnhancementRequest();
+  EXPECT_EQ(view.waits, 1) << "the wait ends as soon as the form is closed";
+  EXPECT_FALSE(view.onScreen);
+  EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+// A report with nothing to pack makes no archive, attaches none, names none.
+TEST_F(ReportTest, NothingToPackMakesNoArchive) {
+  root().deleteSubkey("Settings");
+  view.specific = false;
+  Boxes boxes;
   sender().SendBugReport();
-  EXPECT_EQ(mail.sent.size(), 1u);
-  EXPECT_TRUE(boxes.texts.empty());
-  EXPECT_TRUE(exists("qumo3456.zip"));
+  ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_FALSE(mail.sent[0].attachment);
+  EXPECT_EQ(boxes.texts, Strings{"Quillomate Bug queued."});
+  EXPECT_EQ(tree(temp()), Strings{}) << "the empty folder went";
+
+  boxes.texts.clear();
+  mail.result = 3;
+  sender().SendBugReport();
+  std::string dir = folder();
+  EXPECT_EQ(tree(dir), Strings{"report.txt"});
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0].find(".zip"), std::string::npos) << boxes.texts[0];
+  std::filesystem::remove_all(dir);
+
+  setMode(1);
+  boxes.texts.clear();
+  sender().SendBugReport();
+  EXPECT_EQ(boxes.texts[0], "Text copied to clipboard.  Address to mail to is at end of message.");
+  EXPECT_EQ(tree(temp()), Strings{});
 }
 
 TEST_F(ReportTest, ClipboardModes) {
   setMode(1);
   Boxes boxes;
   sender().SendBugReport();
+  std::string archive = folder() + "/qumo3456.zip";
   ASSERT_EQ(clipboard.texts.size(), 1u);
   EXPECT_EQ(clipboard.texts[0], "It broke.\nAddress this message to:" + std::string(options::kBugReportAddress));
-  EXPECT_EQ(boxes.texts,
-            (std::vector<std::string>{
-                "Text copied to clipboard.  Address to mail to is at end of message.\n"
-                "Attach the following file to your message:\n" + temp("qumo3456.zip"),
-                "Although text was copied to the clipboard, HTTP Integration not FULLY supported yet."}));
+  EXPECT_EQ(boxes.texts, (Strings{"Text copied to clipboard.  Address to mail to is at end of message.\n"
+                                  "Attach the following file to your message:\n" + archive,
+                                  "Although text was copied to the clipboard, HTTP Integration not FULLY supported yet."}));
+  EXPECT_TRUE(std::filesystem::exists(archive));
   EXPECT_TRUE(mail.sent.empty());
+  EXPECT_FALSE(view.onScreen);
 
   setMode(2);
   boxes.texts.clear();
   view.memo = "";
   sender().SendEnhancementRequest();
-  EXPECT_EQ(boxes.texts,
-            std::vector<std::string>{"Text copied to clipboard.  Address to mail to is at end of message."});
+  EXPECT_EQ(boxes.texts, Strings{"Text copied to clipboard.  Address to mail to is at end of message."});
   EXPECT_EQ(clipboard.texts[1],
             "\nE-Mail Message Automatically Generated With Quillomate Options Interface 1.0\nAddress this message to:" +
                 std::string(options::kEnhancementAddress));
@@ -196,13 +312,14 @@ TEST_F(ReportTest, EnhancementByMail) {
   EXPECT_TRUE(view.groupHidden);
   EXPECT_EQ(view.caption, "Please provide a brief explanation of the enhancement/feature you would like to see:");
   ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_TRUE(mail.sawBusyForm);
   EXPECT_EQ(mail.sent[0].subject, "Quillomate Enhancement");
   EXPECT_EQ(mail.sent[0].recipient, options::kEnhancementAddress);
   EXPECT_EQ(mail.sent[0].body,
             "It broke.\n\nE-Mail Message Automatically Generated With Quillomate Options Interface 1.0");
   EXPECT_FALSE(mail.sent[0].attachment);
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Enhancement Request Queued Through MAPI."});
-  EXPECT_TRUE(std::filesystem::is_empty(sandbox.tempDir()));
+  EXPECT_EQ(boxes.texts, Strings{"Enhancement Request Queued Through MAPI."});
+  EXPECT_EQ(tree(temp()), Strings{});
 }
 
 TEST_F(ReportTest, UnknownModeMakesTheFilesAndSendsNothing) {
@@ -210,10 +327,13 @@ TEST_F(ReportTest, UnknownModeMakesTheFilesAndSendsNothing) {
     setMode(mode);
     Boxes boxes;
     sender().SendBugReport();
-    EXPECT_TRUE(exists("qumo3456.zip"));
+    std::string dir = folder();
+    EXPECT_EQ(tree(dir), Strings{"qumo3456.zip"});
     EXPECT_TRUE(mail.sent.empty());
     EXPECT_TRUE(clipboard.texts.empty());
     EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(view.onScreen);
+    std::filesystem::remove_all(dir);
   }
 }
 
@@ -223,7 +343,7 @@ TEST_F(ReportTest, ArchiveNameKeepsTheSignOfTheTickCount) {
   EXPECT_EQ(options::archiveName(0), "qumo0.zip");
 }
 
-TEST_F(ReportTest, AReportNeverSendsAnotherReportsFiles) {
+TEST_F(ReportTest, ReportsUnderTheSameArchiveNameKeepTheirOwnFiles) {
   // Two reports ten seconds apart get the same archive name.
   view.source = source;
   sender().SendBugReport();
@@ -232,66 +352,106 @@ TEST_F(ReportTest, AReportNeverSendsAnotherReportsFiles) {
   view.source = sandbox.root() + "/src/unit2.pas";
   tick += 10000;
   sender().SendBugReport();
-  auto inside = entries(temp("qumo3456.zip"));
-  ASSERT_EQ(inside.size(), 2u);
-  EXPECT_TRUE(inside.count("unit2.pas"));
-  EXPECT_NE(inside["debug.reg"].find("@=\"3\""), std::string::npos) << "this report's dump";
-  EXPECT_FALSE(exists("debug.reg"));
-  EXPECT_FALSE(exists("unit2.pas"));
-
-  // Nothing to archive: the earlier archive of that name does not go out.
-  root().deleteSubkey("Settings");
-  view.specific = false;
-  tick += 10000;
-  sender().SendBugReport();
-  EXPECT_FALSE(exists("qumo3456.zip"));
-  ASSERT_EQ(mail.sent.size(), 3u);
+  auto dirs = reportFolders(temp());
+  ASSERT_EQ(dirs.size(), 2u);
+  ASSERT_EQ(mail.sent.size(), 2u);
+  EXPECT_NE(mail.sent[0].attachment, mail.sent[1].attachment);
+  auto first = entries(*mail.sent[0].attachment), second = entries(*mail.sent[1].attachment);
+  EXPECT_TRUE(first.count("unit1.pas"));
+  EXPECT_NE(first["debug.reg"].find("@=\"2\""), std::string::npos);
+  EXPECT_TRUE(second.count("unit2.pas"));
+  EXPECT_NE(second["debug.reg"].find("@=\"3\""), std::string::npos);
 }
 
 TEST_F(ReportTest, UnsavedProfileWithASourceFileStillSends) {
   root().deleteSubkey("Settings");
-  writeFile(temp("debug.reg"), "a dump left by an earlier report");
+  userFiles();
   view.source = source;
   Boxes boxes;
   sender().SendBugReport();
-  auto inside = entries(temp("qumo3456.zip"));
+  expectUserFilesUntouched();
+  std::string archive = folder() + "/qumo3456.zip";
+  auto inside = entries(archive);
   ASSERT_EQ(inside.size(), 1u);
   EXPECT_EQ(inside["unit1.pas"], "unit unit1;\n");
-  EXPECT_FALSE(exists("unit1.pas")) << "the copy is deleted";
-  EXPECT_EQ(readFile(temp("debug.reg")), "a dump left by an earlier report") << "neither archived nor deleted";
+  EXPECT_EQ(tree(folder()), Strings{"qumo3456.zip"});
   ASSERT_EQ(mail.sent.size(), 1u);
-  EXPECT_EQ(mail.sent[0].body, "It broke.");
-  EXPECT_EQ(mail.sent[0].attachment, temp("qumo3456.zip"));
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Quillomate Bug queued with attachment - " + temp("qumo3456.zip")});
+  EXPECT_EQ(mail.sent[0].attachment, archive);
+  EXPECT_EQ(boxes.texts, Strings{"Quillomate Bug queued with attachment - " + archive});
 }
 
-TEST_F(ReportTest, UnsavedProfileAloneMakesNoArchive) {
-  root().deleteSubkey("Settings");
-  view.specific = false;
-  sender().SendBugReport();
-  EXPECT_FALSE(exists("qumo3456.zip"));
-  ASSERT_EQ(mail.sent.size(), 1u);
-  EXPECT_EQ(mail.sent[0].attachment, temp("qumo3456.zip"));
-}
-
-TEST_F(ReportTest, ASourceInTheTempFolderIsNeitherEmptiedNorDeleted) {
+TEST_F(ReportTest, ASourceInTheTempFolderIsLeftAlone) {
   writeFile(temp("mine.pas"), "program mine;");
   view.source = temp("mine.pas");
   sender().SendBugReport();
   EXPECT_EQ(readFile(temp("mine.pas")), "program mine;");
-  EXPECT_EQ(entries(temp("qumo3456.zip"))["mine.pas"], "program mine;");
+  EXPECT_EQ(entries(folder() + "/qumo3456.zip")["mine.pas"], "program mine;");
 }
 
-TEST_F(ReportTest, AMissingSourceEndsTheReportBeforeTheArchive) {
-  view.source = sandbox.root() + "/src/none.pas";
-  try {
-    sender().SendBugReport();
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(e.what(), "Cannot open file " + view.source);
-  }
-  EXPECT_TRUE(exists("debug.reg"));
-  EXPECT_FALSE(exists("qumo3456.zip"));
+// A source that cannot be sent is said when the report starts and again at
+// OK, with the reason; the form comes back as typed and nothing stays.
+TEST_F(ReportTest, AnUnreadableSourceKeepsTheFormAndLeavesNothing) {
+  std::string missing = sandbox.root() + "/src/missing.pas";
+  std::string said = "Cannot open file " + missing + ": No such file or directory";
+  view.source = missing;
+  view.memo = "Typed with care.";
+  view.answers = {true, true, false};
+  Boxes boxes;
+  sender().SendBugReport();
+  EXPECT_EQ(boxes.texts, (Strings{said, said, said}));
+  EXPECT_EQ(view.shown, 3) << "the form came back after each OK";
+  EXPECT_EQ(view.memo, "Typed with care.");
+  EXPECT_TRUE(mail.sent.empty());
+  EXPECT_EQ(tree(temp()), Strings{});
+
+  // Mended on the form: the report goes.
+  boxes.texts.clear();
+  view.shown = 0;
+  view.answers = {};
+  view.onShow = [&] {
+    if (view.shown == 1) view.source = source;
+  };
+  view.source = sandbox.root() + "/src";
+  sender().SendBugReport();
+  EXPECT_EQ(boxes.texts[0], "Cannot open file " + sandbox.root() + "/src: Is a directory");
+  EXPECT_EQ(boxes.texts[1], boxes.texts[0]);
+  EXPECT_EQ(view.shown, 2);
+  ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_EQ(mail.sent[0].body, "Typed with care.");
+  EXPECT_EQ(entries(*mail.sent[0].attachment).size(), 2u);
+}
+
+// A report that cannot be made whole is said; its files go, the form
+// comes back.
+TEST_F(ReportTest, AReportThatCannotBeMadeLeavesNothing) {
+  struct BrokenArchive : options::ArchiveWriter {
+    int addFiles(const std::string& path, const std::vector<std::string>&, int) override {
+      writeFile(path, "half");
+      throw std::runtime_error("Unable to write the archive " + path + ": No space left on device");
+    }
+  } broken;
+  archive = &broken;
+  view.source = source;
+  view.answers = {true, false};
+  Boxes boxes;
+  sender().SendBugReport();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_TRUE(boxes.texts[0].ends_with("/qumo3456.zip: No space left on device")) << boxes.texts[0];
+  EXPECT_EQ(view.shown, 2);
+  EXPECT_EQ(tree(temp()), Strings{});
+  archive = &zip;
+
+  // A source named like the dump cannot take the dump's place.
+  writeFile(sandbox.root() + "/src/debug.reg", "a source of that name");
+  view.source = sandbox.root() + "/src/debug.reg";
+  view.shown = 0;
+  boxes.texts.clear();
+  sender().SendBugReport();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_TRUE(boxes.texts[0].starts_with("Cannot create file ")) << boxes.texts[0];
+  EXPECT_TRUE(boxes.texts[0].ends_with("/debug.reg: File exists")) << boxes.texts[0];
+  EXPECT_EQ(tree(temp()), Strings{});
+  EXPECT_TRUE(mail.sent.empty());
 }
 
 TEST_F(ReportTest, ReadsProfileNameAndMode) {
@@ -307,14 +467,38 @@ TEST_F(ReportTest, ReadsProfileNameAndMode) {
 
 TEST(CopyFileChunked, SizesAroundTheChunk) {
   testing_support::Sandbox sandbox;
+  std::string out = sandbox.root() + "/out";
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, options::kCopyChunk * 2, options::kCopyChunk * 5 / 2}) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 50000);
     writeFile(sandbox.root() + "/in", bytes);
-    EXPECT_TRUE(options::CopyFileChunked(sandbox.root() + "/in", "out"));
-    EXPECT_EQ(readFile(sandbox.tempDir() + "out"), bytes) << size;
+    std::filesystem::remove(out);
+    EXPECT_TRUE(options::CopyFileChunked(sandbox.root() + "/in", out));
+    EXPECT_EQ(readFile(out), bytes) << size;
+    EXPECT_EQ(modeOf(out), 0600u);
   }
-  EXPECT_THROW(options::CopyFileChunked(sandbox.root(), "out"), std::runtime_error) << "a folder";
+}
+
+TEST(CopyFileChunked, FailuresGiveTheReason) {
+  testing_support::Sandbox sandbox;
+  std::string in = sandbox.root() + "/in", out = sandbox.root() + "/out";
+  writeFile(in, "text");
+  writeFile(out, "kept");
+  auto error = [](const std::string& from, const std::string& to) {
+    try {
+      options::CopyFileChunked(from, to);
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("copied");
+  };
+  EXPECT_EQ(error(sandbox.root() + "/none", out), "Cannot open file " + sandbox.root() + "/none: No such file or directory");
+  EXPECT_EQ(error(sandbox.root(), out), "Cannot open file " + sandbox.root() + ": Is a directory");
+  EXPECT_EQ(error(in, out), "Cannot create file " + out + ": File exists");
+  EXPECT_EQ(readFile(out), "kept");
+  std::filesystem::create_symlink(sandbox.root() + "/elsewhere", sandbox.root() + "/link");
+  EXPECT_EQ(error(in, sandbox.root() + "/link"), "Cannot create file " + sandbox.root() + "/link: File exists");
+  EXPECT_FALSE(std::filesystem::exists(sandbox.root() + "/elsewhere")) << "no link followed";
 }
 
 TEST(MemoLines, AddLine) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 extern char** environ;
 
@@ -51,14 +52,21 @@ bool sendAll(int fd, const std::string& text) {
   return true;
 }
 
-int waitFor(pid_t pid, const std::function<void()>& whileWaiting) {
+int waitFor(pid_t pid, const std::function<bool()>& keepWaiting) {
   int status = 0;
   for (;;) {
-    pid_t got = ::waitpid(pid, &status, whileWaiting ? WNOHANG : 0);
+    pid_t got = ::waitpid(pid, &status, keepWaiting ? WNOHANG : 0);
     if (got == pid) break;
     if (got < 0 && errno != EINTR) return -1;
     if (got == 0) {
-      whileWaiting();
+      if (!keepWaiting()) {
+        // Left to run; reaped when it ends, so no zombie stays behind.
+        std::thread([pid] {
+          while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+          }
+        }).detach();
+        return kStillRunning;
+      }
       timespec pause{0, 10'000'000};
       ::nanosleep(&pause, nullptr);
     }
@@ -99,7 +107,7 @@ int runProgram(const std::string& path, const std::vector<std::string>& args, co
     sendAll(ours.fd, *options.input);
     ours.reset();
   }
-  return waitFor(pid, options.whileWaiting);
+  return waitFor(pid, options.keepWaiting);
 }
 
 }  // namespace options

@@ -1,6 +1,9 @@
 #include "options/text_entry_form.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QTimer>
 #include <algorithm>
 #include <QGroupBox>
 #include <QLabel>
@@ -81,7 +84,12 @@ TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDial
   setTabOrder(Memo, OKButton);
   Memo->setFocus();
 
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  // OK leaves the form on screen: it stays while the report is made and
+  // handed over, and comes back as typed when that fails.
+  connect(OKButton, &QPushButton::clicked, this, [this] {
+    okPressed_ = true;
+    if (modalLoop_) modalLoop_->quit();
+  });
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(SpecificNameButton, &QToolButton::clicked, this, [this] { SpecificNameComboCustomDlg(); });
 
@@ -89,7 +97,9 @@ TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDial
   sender_ = std::make_unique<ReportSender>(*this, std::move(services));
 }
 
-TTextEntryForm::~TTextEntryForm() = default;
+TTextEntryForm::~TTextEntryForm() {
+  if (busy_) QApplication::restoreOverrideCursor();
+}
 
 void TTextEntryForm::SetSourceFileName(const std::string& name) {
   SpecificNameCombo->setText(QString::fromStdString(name));
@@ -122,7 +132,51 @@ void ClickLabel::mousePressEvent(QMouseEvent* event) {
   QLabel::mousePressEvent(event);
 }
 
-bool TTextEntryForm::showModal() { return exec() == QDialog::Accepted; }
+bool TTextEntryForm::showModal() {
+  okPressed_ = false;
+  setResult(QDialog::Rejected);
+  if (!isVisible()) setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  // Cancel, Esc and the close box end the dialog as they always do.
+  auto ended = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  show();
+  loop.exec(QEventLoop::DialogExec);
+  disconnect(ended);
+  modalLoop_ = nullptr;
+  return okPressed_ || result() == QDialog::Accepted;
+}
+
+void TTextEntryForm::beginWait() {
+  // What was typed stays readable; only closing is left to do.
+  if (!busy_) captionBeforeWait_ = InfoLabel->text();
+  InfoLabel->setText("Waiting for the mail program to take the report...");
+  Memo->setReadOnly(true);
+  FileGroupBox->setEnabled(false);
+  OKButton->setEnabled(false);
+  CancelButton->setText("&Close");
+  if (!busy_) QApplication::setOverrideCursor(Qt::BusyCursor);
+  busy_ = true;
+  show();
+}
+
+bool TTextEntryForm::keepWaiting() {
+  if (isVisible()) {
+    QEventLoop pause;
+    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
+  return isVisible();
+}
+
+void TTextEntryForm::closeForm() {
+  if (busy_) {
+    QApplication::restoreOverrideCursor();
+    InfoLabel->setText(captionBeforeWait_);
+  }
+  busy_ = false;
+  hide();
+}
 
 std::string TTextEntryForm::memoText() const { return Memo->toPlainText().toStdString(); }
 

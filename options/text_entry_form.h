@@ -9,6 +9,7 @@
 
 #include "options/report.h"
 
+class QEventLoop;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -67,9 +68,16 @@ class TTextEntryForm : public QDialog, public ReportView {
   bool sendSpecificChecked() const override;
   std::string specificName() const override;
   void hideFileGroup() override;
+  void beginWait() override;
+  bool keepWaiting() override;
+  void closeForm() override;
 
  private:
   std::unique_ptr<ReportSender> sender_;
+  QEventLoop* modalLoop_ = nullptr;
+  bool okPressed_ = false;
+  bool busy_ = false;
+  QString captionBeforeWait_;
 };
 
 }  // namespace options

@@ -1,7 +1,7 @@
 #pragma once
 // The ZIP archive writer of the bug report, on libzip. The archive is built in
-// memory and written to the temp folder through its safe creation, so it
-// gets mode 0600 and never follows a link planted under its name.
+// memory and written as a new file (mode 0600, never through a link), so a
+// failure leaves no half-written archive behind a name already in use.
 
 #include "options/report.h"
 
@@ -9,7 +9,7 @@ namespace options {
 
 class ZipArchiveWriter : public ArchiveWriter {
  public:
-  int addFiles(std::string_view archiveName, const std::vector<std::string>& files, int level) override;
+  int addFiles(const std::string& archivePath, const std::vector<std::string>& files, int level) override;
 };
 
 }  // namespace options

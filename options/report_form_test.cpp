@@ -1,0 +1,270 @@
+// The report form with the real mail sender: stand-in xdg-email programs
+// first on PATH (one without a mail program, one that takes the message, one
+// that does not return), each report's files checked afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+#include "options/mail.h"
+#include "options/report_test_support.h"
+#include "options/test_helpers.h"
+#include "options/text_entry_form.h"
+#include "options/zip_archive.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace options;
+using options::testing::Boxes;
+using options::testing::entries;
+using options::testing::reportFolders;
+using options::testing::tree;
+using testing_support::readFile;
+using testing_support::writeFile;
+using Strings = std::vector<std::string>;
+
+// Acts on the report form once it shows modally.
+void whenShown(std::function<void(TTextEntryForm&)> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* form = qobject_cast<TTextEntryForm*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(*form);
+    }
+  });
+  timer->start(5);
+}
+
+// Acts once the report form shows that it waits for the mail program.
+void whenWaiting(TTextEntryForm& form, std::function<void()> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act, &form] {
+    if (form.isVisible() && !form.OKButton->isEnabled()) {
+      timer->stop();
+      timer->deleteLater();
+      act();
+    }
+  });
+  timer->start(5);
+}
+
+struct FakeClipboard : Clipboard {
+  void setText(const std::string&) override {}
+};
+
+class ReportFormTest : public ::testing::Test {
+ protected:
+  ReportFormTest() : path(bin) {
+    auto root = *platform::registry::Key::create(platform::registry::Hive::CurrentUser, "SOFTWARE\\Morvane\\Quillomate");
+    root.setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "2");
+    source = sandbox.root() + "/unit1.pas";
+    writeFile(source, "unit unit1;\n");
+    // The user's own files, named as the report's are.
+    for (auto name : {"debug.reg", "unit1.pas", "qumo42.zip", "report.txt"})
+      writeFile(temp() + name, std::string("the user's ") + name);
+  }
+  ~ReportFormTest() override {
+    for (auto name : {"debug.reg", "unit1.pas", "qumo42.zip", "report.txt"})
+      EXPECT_EQ(readFile(temp() + name), std::string("the user's ") + name) << "untouched";
+  }
+  std::string temp() { return sandbox.tempDir(); }
+  // The temp folder's entries besides the user's own files.
+  Strings reportFiles() {
+    Strings out;
+    for (const auto& f : tree(temp()))
+      if (f.starts_with("quillomate-report-")) out.push_back(f.substr(f.find('/') == std::string::npos ? f.size() : f.find('/') + 1));
+    std::erase(out, "");
+    return out;
+  }
+  std::string folder() {
+    auto all = reportFolders(temp());
+    EXPECT_EQ(all.size(), 1u);
+    return all.empty() ? "none" : all[0];
+  }
+  void xdgEmail(const std::string& script) { options::testing::standIn(bin, "xdg-email", script); }
+  // A bug report with the text typed and OK pressed.
+  void bugReport(TTextEntryForm& form, const std::string& text = "It broke.") {
+    form.SetSourceFileName(source);
+    whenShown([text](TTextEntryForm& f) {
+      f.Memo->setPlainText(QString::fromStdString(text));
+      f.OKButton->click();
+    });
+    form.SendBugReport();
+  }
+
+  testing_support::Sandbox sandbox;
+  std::string bin = sandbox.root() + "/bin";
+  options::testing::PathFirst path;
+  Boxes boxes;
+  XdgEmailSender mail;
+  ZipArchiveWriter zip;
+  FakeClipboard clipboard;
+  ReportServices services{mail, zip, clipboard, [] { return 42; }};
+  std::string source;
+};
+
+TEST_F(ReportFormTest, NoMailProgramKeepsTheArchiveAndTheTextAndSaysWhere) {
+  xdgEmail("exit 3\n");
+  TTextEntryForm form(services);
+  bugReport(form);
+  std::string dir = folder();
+  EXPECT_EQ(reportFiles(), (Strings{"qumo42.zip", "report.txt"}));
+  EXPECT_EQ(entries(dir + "/qumo42.zip").size(), 2u);
+  EXPECT_TRUE(readFile(dir + "/report.txt").ends_with("\n\nIt broke.\n"));
+  EXPECT_EQ(boxes.texts,
+            Strings{"The mail program could not be started: xdg-email ended with status 3: no mail program was "
+                    "found.\nPlease mail the report by hand to " + std::string(kBugReportAddress) +
+                    "; it is kept here:\n" + dir + "/report.txt (the text)\n" + dir +
+                    "/qumo42.zip (the archive to attach)"});
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(ReportFormTest, NoXdgEmailAtAll) {
+  ::setenv("PATH", bin.c_str(), 1);  // restored by the fixture
+  TTextEntryForm form(services);
+  whenShown([](TTextEntryForm& f) { f.OKButton->click(); });
+  form.SendEnhancementRequest();
+  EXPECT_EQ(reportFiles(), Strings{"report.txt"});
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_TRUE(boxes.texts[0].starts_with("The mail program could not be started: xdg-email was not found"))
+      << boxes.texts[0];
+}
+
+TEST_F(ReportFormTest, TakenByTheMailProgram) {
+  // The stand-in notes its arguments and whether the attachment is there.
+  xdgEmail("printf '%s\\n' \"$@\" > \"$0.args\"\nfor a; do [ -f \"$a\" ] && echo present >> \"$0.args\"; done\nexit 0\n");
+  TTextEntryForm form(services);
+  bugReport(form);
+  std::string archive = folder() + "/qumo42.zip";
+  EXPECT_EQ(reportFiles(), Strings{"qumo42.zip"}) << "only the archive the mail program attaches";
+  EXPECT_EQ(readFile(bin + "/xdg-email.args"), "--utf8\n--subject\nQuillomate Bug\n--body\nIt broke.\n--attach\n" +
+                                                   archive + "\n" + std::string(kBugReportAddress) + "\npresent\n");
+  EXPECT_EQ(boxes.texts, Strings{"Quillomate Bug queued with attachment - " + archive});
+
+  // Cancelled: nothing is made.
+  std::filesystem::remove_all(folder());
+  TTextEntryForm again(services);
+  again.SetSourceFileName(source);
+  whenShown([](TTextEntryForm& f) { f.CancelButton->click(); });
+  again.SendBugReport();
+  EXPECT_EQ(reportFiles(), Strings{});
+}
+
+// A mail program that does not return: the form stays up, busy and
+// answering, and closing it (Close button or close box) ends the wait.
+TEST_F(ReportFormTest, AMailProgramThatDoesNotReturn) {
+  xdgEmail("echo $$ > \"$0.pid\"\nexec sleep 60\n");
+  for (bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox);
+    boxes.texts.clear();
+    TTextEntryForm form(services);
+    bool sawWait = false;
+    whenShown([&](TTextEntryForm& f) {
+      whenWaiting(f, [&] {
+        sawWait = true;
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_TRUE(QApplication::overrideCursor());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        EXPECT_EQ(f.Memo->toPlainText(), "It broke.") << "still readable";
+        EXPECT_TRUE(f.Memo->isReadOnly());
+        EXPECT_EQ(f.CancelButton->text(), "&Close");
+        EXPECT_TRUE(f.CancelButton->isEnabled());
+        // It takes input: a key press reaches the form.
+        QTest::keyClick(f.Memo, Qt::Key_End);
+        if (closeBox) f.close();
+        else QTest::mouseClick(f.CancelButton, Qt::LeftButton);
+      });
+      f.Memo->setPlainText("It broke.");
+      f.OKButton->click();
+    });
+    auto started = std::chrono::steady_clock::now();
+    form.SetSourceFileName(source);
+    form.SendBugReport();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "the wait was given up";
+    EXPECT_TRUE(sawWait);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(QApplication::overrideCursor());
+    std::string dir = folder();
+    EXPECT_EQ(reportFiles(), (Strings{"qumo42.zip", "report.txt"}));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].starts_with(
+        "The mail program has not answered yet, so the report may not have reached it.\nIf it does not bring the "
+        "message up, please mail the report by hand to "))
+        << boxes.texts[0];
+    EXPECT_TRUE(boxes.texts[0].ends_with(":\n" + dir + "/report.txt (the text)\n" + dir +
+                                         "/qumo42.zip (the archive to attach)"))
+        << boxes.texts[0];
+    ::kill(static_cast<pid_t>(std::stoi(readFile(bin + "/xdg-email.pid"))), SIGTERM);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST_F(ReportFormTest, AMailProgramThatAnswersLate) {
+  xdgEmail("sleep 0.5\nexit 0\n");
+  TTextEntryForm form(services);
+  bool sawWait = false;
+  whenShown([&](TTextEntryForm& f) {
+    whenWaiting(f, [&] { sawWait = QApplication::overrideCursor() != nullptr; });
+    f.OKButton->click();
+  });
+  form.SendEnhancementRequest();
+  EXPECT_TRUE(sawWait);
+  EXPECT_EQ(boxes.texts, Strings{"Enhancement Request Queued Through MAPI."});
+  EXPECT_FALSE(QApplication::overrideCursor());
+  EXPECT_EQ(reportFiles(), Strings{});
+  EXPECT_EQ(form.InfoLabel->text(),
+            "Please provide a brief explanation of the enhancement/feature you would like to see:");
+}
+
+// options BUG, <missing file>: said at the start with the reason, and again
+// at OK; the form keeps what was typed; nothing is left behind.
+TEST_F(ReportFormTest, AMissingSourceFileLosesNothing) {
+  xdgEmail("exit 0\n");
+  std::string missing = sandbox.root() + "/missing.pas";
+  std::string said = "Cannot open file " + missing + ": No such file or directory";
+  TTextEntryForm form(services);
+  form.SetSourceFileName(missing);
+  bool cameBack = false;
+  whenShown([&](TTextEntryForm& f) {
+    EXPECT_EQ(boxes.texts, Strings{said}) << "said before anything is typed";
+    f.Memo->setPlainText("Typed with care.");
+    whenShown([&](TTextEntryForm& again) {
+      cameBack = true;
+      EXPECT_EQ(boxes.texts, (Strings{said, said}));
+      EXPECT_EQ(again.Memo->toPlainText(), "Typed with care.");
+      EXPECT_EQ(reportFolders(temp()), Strings{}) << "nothing left behind";
+      again.SpecificNameCombo->setText(QString::fromStdString(source));
+      again.OKButton->click();
+    });
+    f.OKButton->click();
+  });
+  form.SendBugReport();
+  EXPECT_TRUE(cameBack);
+  ASSERT_EQ(boxes.texts.size(), 3u);
+  EXPECT_TRUE(boxes.texts[2].starts_with("Quillomate Bug queued with attachment - "));
+  EXPECT_EQ(entries(folder() + "/qumo42.zip").count("unit1.pas"), 1u);
+
+  // Given up on: nothing made.
+  std::filesystem::remove_all(folder());
+  TTextEntryForm other(services);
+  other.SetSourceFileName(missing);
+  whenShown([](TTextEntryForm& f) {
+    whenShown([](TTextEntryForm& again) { again.CancelButton->click(); });
+    f.OKButton->click();
+  });
+  other.SendBugReport();
+  EXPECT_EQ(reportFiles(), Strings{});
+}
+
+}  // namespace
