@@ -39,7 +39,8 @@ bool gOpenFailed = false;
 std::string gOpenError;
 std::string gLastError;
 // The live WriteTransaction objects, and whether the connection is inside the
-// transaction they share; a write that fails inside it spoils it.
+// transaction they share (its first write begins it); a read or write that
+// fails while one lives spoils it.
 int gWriteScopes = 0;
 bool gInWrite = false;
 bool gWriteFailed = false;
@@ -107,7 +108,7 @@ std::string describe(const std::string& path, int code, std::string text, int sy
 void noteError(sqlite3* handle, int code, const char* text = nullptr) {
   gLastError = handle ? describe(databasePath(), code, text ? text : sqlite3_errmsg(handle), 0)
                       : (gOpenError.empty() ? databasePath() + ": not open" : gOpenError);
-  if (gInWrite && !gWriteFailed) {
+  if (gWriteScopes > 0 && !gWriteFailed) {
     gWriteFailed = true;
     gWriteError = gLastError;
   }
@@ -312,13 +313,23 @@ class Statement {
 class WriteScope {
  public:
   explicit WriteScope(sqlite3* handle) : db_(handle) {
-    if (gInWrite) {
+    if (gWriteScopes > 0) {
+      // Part of the WriteTransaction that lives: its first write takes the
+      // lock; once one failed, nothing more is written.
       joined_ = true;
-      active_ = handle && !gWriteFailed;
+      if (gWriteFailed) return;
+      if (!handle) {
+        noteError(nullptr, SQLITE_CANTOPEN);
+        return;
+      }
+      if (!gInWrite) {
+        endRead(handle);
+        if (beginWrite(handle) != SQLITE_OK) return;
+        gInWrite = true;
+      }
+      active_ = true;
       return;
     }
-    // A WriteTransaction that could not begin: nothing is written.
-    if (gWriteScopes > 0) return;
     if (!handle) {
       noteError(nullptr, SQLITE_CANTOPEN);
       return;
@@ -476,17 +487,14 @@ WriteTransaction::WriteTransaction() {
   outer_ = true;
   gWriteFailed = false;
   gWriteError.clear();
+  // What needs no lock is known at once; the lock is taken by the first
+  // write, so that nothing holds it before there is something to write.
   sqlite3* handle = db();
   if (!handle) {
-    error_ = gOpenError;
-    return;
+    noteError(nullptr, SQLITE_CANTOPEN);
+  } else if (sqlite3_db_readonly(handle, "main") == 1) {
+    noteError(handle, SQLITE_READONLY, "the user may not write it");
   }
-  endRead(handle);
-  if (beginWrite(handle) != SQLITE_OK) {
-    error_ = gLastError;
-    return;
-  }
-  gInWrite = true;
 }
 
 WriteTransaction::~WriteTransaction() {
@@ -494,25 +502,27 @@ WriteTransaction::~WriteTransaction() {
   --gWriteScopes;
   if (!outer_ || !gInWrite) return;
   gInWrite = false;
-  if (!done_ && gDb) exec(gDb, "ROLLBACK");
+  if (gDb) exec(gDb, "ROLLBACK");
 }
 
 bool WriteTransaction::ok() const {
   std::lock_guard lock(gMutex);
-  return error_.empty() && gInWrite && !gWriteFailed;
+  return error_.empty() && !gWriteFailed;
 }
 
 bool WriteTransaction::commit() {
   std::lock_guard lock(gMutex);
-  if (!outer_) return gInWrite && !gWriteFailed;
-  if (!gInWrite || done_) return false;
+  if (!outer_) return !gWriteFailed;
+  if (done_) return false;
   done_ = true;
-  gInWrite = false;
   if (gWriteFailed) {
     error_ = gWriteError;
-    exec(gDb, "ROLLBACK");
+    if (gInWrite) exec(gDb, "ROLLBACK");
+    gInWrite = false;
     return false;
   }
+  if (!gInWrite) return true;  // nothing was written
+  gInWrite = false;
   int rc = exec(gDb, "COMMIT");
   if (rc == SQLITE_OK) return true;
   noteError(gDb, rc);

@@ -90,21 +90,23 @@ class ReadTransaction {
 
 // Writes made while one of these lives (from any module of the process) form
 // one transaction: commit() keeps all of them, and none is kept when it is
-// destroyed uncommitted or when one of them failed. It takes the database's
-// write lock at once, so a busy or read-only database is known before
-// anything is written. One program thread at a time: writes of every thread
-// join it. Nested ones join the outer one, which alone commits.
+// destroyed uncommitted or when one of them failed. Its first write takes
+// the database's write lock (waiting briefly), and once a write has failed
+// the later ones fail at once, so a busy database costs one wait. A database
+// that cannot be opened or is read-only is known at once. One program thread
+// at a time: writes of every thread join it. Nested ones join the outer one,
+// which alone commits.
 class WriteTransaction {
  public:
   WriteTransaction();
   ~WriteTransaction();
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;
-  // Began, and no write inside has failed so far.
+  // No write inside has failed so far, and none is bound to.
   bool ok() const;
   bool commit();
-  // Why it could not begin, or why a write or the commit failed
-  // ("<path>: <reason>"); empty while all is well.
+  // Why a write or the commit failed or will fail ("<path>: <reason>");
+  // empty while all is well.
   std::string error() const;
 
  private:

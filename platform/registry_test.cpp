@@ -17,6 +17,7 @@
 
 using platform::registry::Hive;
 using platform::registry::Key;
+using testing_support::ForeignLock;
 
 namespace {
 
@@ -56,49 +57,6 @@ bool asUnprivilegedChild(const std::function<bool()>& check) {
   }
   return childSucceeded(pid);
 }
-
-// Another process holding a lock on the database until release() (or its
-// end): it starts `sql` on a connection of its own and keeps it open.
-class ForeignLock {
- public:
-  explicit ForeignLock(const std::string& sql) {
-    int ready[2], go[2];
-    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(go[1]);
-      sqlite3* handle = nullptr;
-      bool ok = sqlite3_open(platform::registry::databasePath().c_str(), &handle) == SQLITE_OK &&
-                sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-      char c = ok ? '1' : '0';
-      if (::write(ready[1], &c, 1) != 1 || !ok) ::_exit(1);
-      if (::read(go[0], &c, 1) < 0) ::_exit(1);
-      sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
-      sqlite3_close(handle);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    release_ = go[1];
-    char c = 0;
-    held_ = ::read(ready[0], &c, 1) == 1 && c == '1';
-    ::close(ready[0]);
-  }
-  ~ForeignLock() { release(); }
-  bool held() const { return held_; }
-  void release() {
-    if (release_ < 0) return;
-    ::close(release_);
-    release_ = -1;
-    EXPECT_TRUE(childSucceeded(pid_));
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
 
 TEST_F(RegistryTest, LivesInXdgConfigHome) {
   EXPECT_EQ(platform::registry::databasePath(), sandbox.root() + "/config/quillomate/registry.db");
@@ -340,10 +298,13 @@ TEST_F(RegistryTest, AWritersLockStopsNeitherTheOpenNorTheReads) {
     EXPECT_EQ(platform::registry::lastError().rfind(db() + ": busy, locked by another program: ", 0), 0u)
         << platform::registry::lastError();
     {
+      // In a transaction, the first write waits; the later ones fail at once.
       platform::registry::WriteTransaction tx;
+      EXPECT_TRUE(tx.ok());
+      EXPECT_FALSE(key->setString("w", "mine"));
       EXPECT_FALSE(tx.ok());
       EXPECT_NE(tx.error().find("busy, locked by another program"), std::string::npos) << tx.error();
-      EXPECT_FALSE(key->setString("w", "mine")) << "nothing is written without the transaction";
+      EXPECT_FALSE(key->setString("x", "mine"));
       EXPECT_FALSE(tx.commit());
     }
     lock.release();
