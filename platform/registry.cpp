@@ -189,8 +189,17 @@ void openDatabase() {
     if (rc == SQLITE_OK) sqlite3_busy_timeout(handle, kBusyWaitMilliseconds);
     return rc;
   };
-  // Without write permission SQLite opens the file read-only by itself.
-  int rc = open(path, SQLITE_OPEN_READWRITE);
+  // A file this user may not write, with no log beside it, is read as a
+  // file that does not change: a read-only connection of the usual kind would
+  // leave a lock file of this mode (0444) behind, which would keep the
+  // database read-only once its own mode allows writing again.
+  auto exists = [&](const char* suffix) { return ::access((path + suffix).c_str(), F_OK) == 0; };
+  bool readOnlyFile = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0 &&
+                      (errno == EACCES || errno == EROFS || errno == EPERM);
+  int rc = readOnlyFile && !exists("-wal") && !exists("-shm") && !exists("-journal")
+               ? open(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
+               // Without write permission SQLite opens the file read-only by itself.
+               : open(path, SQLITE_OPEN_READWRITE);
   if (rc != SQLITE_OK) return fail(rc, handle ? sqlite3_errmsg(handle) : "out of memory");
 
   // The whole file is checked (it is small): a damaged one is neither read

@@ -260,8 +260,17 @@ TEST_F(RegistryTest, AReadOnlyDatabaseIsReadAndNotWritten) {
     }));
     EXPECT_EQ(modeOf(db()), mode);
     EXPECT_TRUE(testing_support::readFile(db()) == before) << "the file is untouched";
+    EXPECT_FALSE(std::filesystem::exists(db() + "-shm")) << "no lock file is left behind";
+    EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
     ::chmod(folder().c_str(), 0700);
   }
+  // The user's own again, and writable: it is written.
+  if (root) {
+    ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(db().c_str(), 65534, 65534), 0);
+  }
+  ::chmod(db().c_str(), 0600);
+  EXPECT_TRUE(asUnprivilegedChild([] { return Key::open(Hive::CurrentUser, "K")->setString("v", "5"); }));
 }
 
 TEST_F(RegistryTest, AnUnreadableDatabaseSaysNoPermission) {
