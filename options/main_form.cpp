@@ -565,7 +565,7 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   storeNote_->setGeometry(8, 441, 517, 15);
   storeNote_->setStyleSheet("color: #b00000;");
   QFont small = storeNote_->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
+  if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
   storeNote_->setFont(small);
 
   buildTree();
