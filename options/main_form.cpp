@@ -30,6 +30,7 @@
 
 #include "options/app.h"
 #include "options/qt_support.h"
+#include "platform/registry.h"
 #include "options/text_entry_form.h"
 
 namespace options {
@@ -600,7 +601,18 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
     move(centred.topLeft());
   }
 
+  // Between the panes and the buttons: shown while the values on screen are
+  // not the stored ones.
+  storeNote_ = new QLabel(kNotStoredNote, this);
+  storeNote_->setObjectName("StoreNote");
+  storeNote_->setGeometry(8, 441, 517, 15);
+  storeNote_->setStyleSheet("color: #b00000;");
+  QFont small = storeNote_->font();
+  if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
+  storeNote_->setFont(small);
+
   buildTree();
+  bool stored = store_.openAtStart();
   logic_ = std::make_unique<OptionsDialog>(controls_);
   if (logic_->NewPreferences.limitsAssigned()) applyMinMaxInfo(*this, logic_->NewPreferences.MinMaxInfo());
   guarded([this] {
@@ -610,6 +622,8 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
     });
   });
   showProfileCombo();
+  storeNote_->setVisible(!stored);
+  if (!stored) showMessage(store_.startMessage());
 }
 
 TForm1::~TForm1() = default;
@@ -621,6 +635,22 @@ void TForm1::guarded(F&& f) {
   } catch (const std::exception& e) {
     showException(e);
   }
+}
+
+template <typename F>
+void TForm1::storeAction(F&& f) {
+  guarded([&] {
+    if (!store_.readyToWrite([this] { reloadFromStore(); })) return;
+    if (std::string why = StoreAccess::write(f); !why.empty()) showMessage(nothingSavedMessage(why));
+  });
+}
+
+void TForm1::reloadFromStore() {
+  logic_->Preferences.Loaded();
+  logic_->NewPreferences.Loaded();
+  storeNote_->hide();
+  guarded([this] { logic_->FormCreate({}); });
+  showProfileCombo();
 }
 
 void TForm1::takeProfileCombo() {
@@ -646,7 +676,7 @@ void TForm1::settingsCmboChange() {
   int shown = settingsCmbo->currentIndex();
   if (shown < 0 || shown == logic_->settingsCmbo.itemIndex) return;
   takeProfileCombo();
-  guarded([this] { logic_->settingsCmboChange(); });
+  storeAction([this] { logic_->settingsCmboChange(); });
   showProfileCombo();
 }
 
@@ -654,22 +684,30 @@ void TForm1::SaveAsButtonClick() {
   TSaveOptionAsForm form(this);
   if (form.exec() != QDialog::Accepted) return;
   takeProfileCombo();
-  guarded([&] { logic_->SaveAs(utf8(form.OptionName->text())); });
+  storeAction([&] { logic_->SaveAs(utf8(form.OptionName->text())); });
   showProfileCombo();
 }
 
 void TForm1::DeleteButtonClick() {
   takeProfileCombo();
-  guarded([this] { logic_->DeleteButtonClick(); });
+  storeAction([this] { logic_->DeleteButtonClick(); });
   showProfileCombo();
 }
 
 void TForm1::ApplyButtonClick() {
-  guarded([this] { logic_->ApplyButtonClick(); });
+  storeAction([this] { logic_->ApplyButtonClick(); });
 }
 
 void TForm1::OkButtonClick() {
-  guarded([this] { logic_->OkButtonClick(); });
+  // The profile name is recorded only when the dialog shows the stored
+  // profiles; the window closes whatever happens.
+  if (store_.loaded())
+    guarded([this] {
+      if (std::string why = StoreAccess::write([this] { logic_->OkButtonClick(); }); !why.empty()) {
+        showMessage(nothingSavedMessage(why));
+        closeSaid_ = true;
+      }
+    });
   close();
 }
 
@@ -697,14 +735,21 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  try {
-    logic_->NewPreferences.FormClose(true, [this] { return placementOf(*this); });
-  } catch (const std::exception& e) {
-    // A placement that cannot be read stops the close.
-    showException(e);
-    event->ignore();
-    return;
+  // The placement is saved when it can be; otherwise that is said once (not
+  // again when Exit has just said that the database failed), and the window
+  // closes all the same.
+  if (!closeSaid_) {
+    std::string why;
+    try {
+      if (!store_.loaded() && platform::registry::ensureOpen()) logic_->NewPreferences.Loaded();
+      why = StoreAccess::write(
+          [this] { logic_->NewPreferences.FormClose(true, [this] { return placementOf(*this); }); });
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    if (!why.empty()) showMessage("The window position was not saved:\n" + why);
   }
+  closeSaid_ = false;
   QDialog::closeEvent(event);
 }
 

@@ -10,7 +10,9 @@
 
 #include "options/dialog_logic.h"
 #include "options/report.h"
+#include "options/store_access.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -98,10 +100,20 @@ class TForm1 : public QDialog {
   // The list box's choice into the logic, and the logic's list back out.
   void takeProfileCombo();
   void showProfileCombo();
+  // Runs a handler that writes to the settings database: only over values
+  // read from it, as one transaction, saying what could not be saved.
+  template <typename F>
+  void storeAction(F&& f);
+  // The stored settings in place of the defaults shown so far.
+  void reloadFromStore();
 
   QScrollArea* scroller_ = nullptr;  // only while the screen is too small
   ReportServices services_;
   WidgetControls controls_;
+  StoreAccess store_;
+  QLabel* storeNote_ = nullptr;
+  // The close under way has said already that the database failed.
+  bool closeSaid_ = false;
   std::unique_ptr<OptionsDialog> logic_;
 };
 

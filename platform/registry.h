@@ -3,6 +3,12 @@
 // ${XDG_CONFIG_HOME:-$HOME/.config}/quillomate/registry.db. Key and value
 // names compare without regard to (ASCII) case and keep their first spelling;
 // the default value has the empty name. Every write is one transaction.
+//
+// Opening the database writes nothing once it holds the schema, so a
+// read-only database is read, and a writer's lock held by another process
+// does not stop readers. A new database is made private to the user (0600);
+// an existing one keeps its mode. A damaged one is neither read nor written.
+// A lock is waited for briefly (kBusyWaitMilliseconds), never for long.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +19,9 @@
 namespace platform::registry {
 
 enum class Hive { CurrentUser, LocalMachine };
+
+// How long a read or write waits for another process's lock before it fails.
+inline constexpr int kBusyWaitMilliseconds = 2000;
 
 enum class ValueType : std::uint32_t { String = 1, Binary = 3, Dword = 4 };
 
@@ -79,11 +88,49 @@ class ReadTransaction {
   ReadTransaction& operator=(const ReadTransaction&) = delete;
 };
 
+// Writes made while one of these lives (from any module of the process) form
+// one transaction: commit() keeps all of them, and none is kept when it is
+// destroyed uncommitted or when one of them failed. Its first write takes
+// the database's write lock (waiting briefly), and once a write has failed
+// the later ones fail at once, so a busy database costs one wait. A database
+// that cannot be opened or is read-only is known at once. One program thread
+// at a time: writes of every thread join it. Nested ones join the outer one,
+// which alone commits.
+class WriteTransaction {
+ public:
+  WriteTransaction();
+  ~WriteTransaction();
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  // No write inside has failed so far, and none is bound to.
+  bool ok() const;
+  bool commit();
+  // Why a write or the commit failed or will fail ("<path>: <reason>");
+  // empty while all is well.
+  std::string error() const;
+
+ private:
+  bool outer_ = false;
+  bool done_ = false;
+  std::string error_;
+};
+
 // Where the database lives for this process right now.
 std::string databasePath();
 // Why the database cannot be opened ("<path>: <reason>"); empty when it is
-// open or has not been tried yet.
+// open or has not been tried yet. The reason begins with what the user can
+// act on where that is known: "damaged", "busy, locked by another program",
+// "read-only" or "no permission", then the database's and the system's own
+// words.
 std::string openError();
+// Why the latest read or write of the database that failed did so, in the
+// same form; empty when none has. A refusal that is no database error (a
+// missing key, a path with an empty part) leaves it as it is.
+std::string lastError();
+// Opens the database unless it is open. A failed open is remembered (every
+// call then fails at once) until this tries again: a database that was busy
+// may be free now. False when it cannot be opened; openError() says why.
+bool ensureOpen();
 // Closes the connection so that the next call opens the database named by the
 // environment afresh (tests point XDG_CONFIG_HOME at a temporary folder).
 void reopen();

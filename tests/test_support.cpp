@@ -1,6 +1,9 @@
 #include "tests/test_support.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +53,47 @@ std::vector<std::string> BoxRecorder::texts() const {
   std::vector<std::string> out;
   for (const auto& b : boxes_) out.push_back(b.text);
   return out;
+}
+
+ForeignLock::ForeignLock(const std::string& sql) {
+  int ready[2], go[2];
+  if (::pipe(ready) != 0) return;
+  if (::pipe(go) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    sqlite3* handle = nullptr;
+    bool ok = sqlite3_open(platform::registry::databasePath().c_str(), &handle) == SQLITE_OK &&
+              sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    char c = ok ? '1' : '0';
+    if (::write(ready[1], &c, 1) != 1 || !ok) ::_exit(1);
+    if (::read(go[0], &c, 1) < 0) ::_exit(1);
+    bool committed = sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(handle);
+    ::_exit(committed ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  release_ = go[1];
+  char c = 0;
+  held_ = ::read(ready[0], &c, 1) == 1 && c == '1';
+  ::close(ready[0]);
+}
+
+ForeignLock::~ForeignLock() { release(); }
+
+void ForeignLock::release() {
+  if (release_ < 0) return;
+  ::close(release_);
+  release_ = -1;
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the locking process failed";
 }
 
 std::string readFile(const std::string& path) {

@@ -41,6 +41,24 @@ class BoxRecorder {
   platform::MessageBoxSink previous_;
 };
 
+// Another process holding a lock on the settings database until release()
+// (or its end): it runs `sql` on a connection of its own, such as
+// "BEGIN IMMEDIATE; UPDATE ...", commits when released, and ends.
+class ForeignLock {
+ public:
+  explicit ForeignLock(const std::string& sql);
+  ~ForeignLock();
+  ForeignLock(const ForeignLock&) = delete;
+  ForeignLock& operator=(const ForeignLock&) = delete;
+  bool held() const { return held_; }
+  void release();
+
+ private:
+  int pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
