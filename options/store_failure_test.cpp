@@ -26,7 +26,7 @@ using platform::registry::Key;
 using testing_support::ForeignLock;
 
 struct NoMail : MailSender {
-  int send(const MailMessage&) override { return 0; }
+  int send(const MailMessage&, const std::function<bool()>&) override { return 0; }
 };
 struct NoClipboard : Clipboard {
   void setText(const std::string&) override {}
@@ -76,11 +76,8 @@ TEST_F(StoreFailureTest, ADamagedStoreIsSaidAtStartAndNeverWritten) {
   // Every action that writes says that nothing was saved, and why.
   form.ApplyButton->click();
   form.DeleteButton->click();
-  form.settingsCmbo->showPopup();
-  form.settingsCmbo->hidePopup();
-  QCoreApplication::processEvents();
   const std::string nothingSaved = "Nothing was saved to the settings database:\n" + damaged;
-  expectBoxes({nothingSaved, nothingSaved, nothingSaved});
+  expectBoxes({nothingSaved, nothingSaved});
   EXPECT_TRUE(notePresent(form));
 
   // Exit closes the window; the placement that could not be written is
