@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
   bool noSettings = false;
   int formatted = 0, unchanged = 0, refused = 0;
   std::size_t visited = 0;
+  // The folders of the saved files are flushed once, before the run reports.
+  idehost::FolderFlushBatch flushes;
   {
     idehost::Host host({o.ideVersion, {}, bin.parent_path().string()});
     // Without its settings the expert would only say that it is missing:
@@ -299,6 +301,11 @@ int main(int argc, char** argv) {
     turnAnnounced = true;
     host.unloadExpert();
   }
+  bool unflushed = false;
+  if (std::string failed = flushes.flush(); !failed.empty()) {
+    std::cerr << "idehost: saved files may come back as they were after a power loss: cannot flush " << failed << "\n";
+    unflushed = true;
+  }
   int stop = gStopSignal;
   if (stop && visited < o.files.size()) {
     std::size_t left = o.files.size() - visited;
@@ -311,5 +318,5 @@ int main(int argc, char** argv) {
   if (o.files.size() > 1 || stop)
     std::cerr << "idehost: " << formatted << " formatted, " << unchanged << " unchanged, " << refused << " refused\n";
   if (stop) return 128 + stop;
-  return boxes > 0 || noSettings ? 1 : missingItem ? 2 : 0;
+  return boxes > 0 || noSettings || unflushed ? 1 : missingItem ? 2 : 0;
 }

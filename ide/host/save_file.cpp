@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 namespace idehost {
 namespace {
@@ -91,6 +93,15 @@ int flushFolder(const std::string& folder) {
   int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   ::close(fd);
   return err;
+}
+
+std::set<std::string>* gBatch = nullptr;
+
+// Flushes the folder now, or leaves it to the batch.
+int flushFolderOnce(const std::string& folder) {
+  if (!gBatch) return flushFolder(folder);
+  gBatch->insert(folder);
+  return 0;
 }
 
 std::string stateFolder() {
@@ -201,6 +212,25 @@ FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino, s
 
 void setSaveStepHook(SaveStepHook hook) { gHook = hook; }
 
+FolderFlushBatch::FolderFlushBatch() : outermost_(gBatch == nullptr) {
+  if (outermost_) gBatch = new std::set<std::string>;
+}
+
+FolderFlushBatch::~FolderFlushBatch() {
+  if (!outermost_) return;
+  flush();
+  delete std::exchange(gBatch, nullptr);
+}
+
+std::string FolderFlushBatch::flush() {
+  std::string failed;
+  if (!gBatch) return failed;
+  for (const auto& folder : *gBatch)
+    if (int err = flushFolder(folder)) failed += (failed.empty() ? "" : "; ") + folder + ": " + reason(err);
+  gBatch->clear();
+  return failed;
+}
+
 std::string backupPath(const std::string& path, bool besideTheFile) {
   if (besideTheFile) return path + ".idehost-backup";
   return stateFolder() + "/" + nameOf(path).substr(0, 200) + "." + hashOf(path) + ".idehost-backup";
@@ -249,7 +279,7 @@ std::string saveFileInPlace(const std::string& path, std::string_view bytes, con
   auto dropBackup = [&] {
     ::close(bfd);
     ::unlink(backup.c_str());
-    flushFolder(folderOf(backup));
+    flushFolderOnce(folderOf(backup));
   };
   if (err) {
     dropBackup();
@@ -368,7 +398,7 @@ std::string saveFile(const std::string& path, std::string_view bytes, const File
   }
   step("renamed");
   ::close(fd);
-  if (int e = flushFolder(folder)) return "saved, but its folder could not be flushed: " + reason(e);
+  if (int e = flushFolderOnce(folder)) return "saved, but its folder could not be flushed: " + reason(e);
   return {};
 }
 

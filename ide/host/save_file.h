@@ -52,6 +52,23 @@ std::string backupPath(const std::string& path, bool besideTheFile);
 // in a backup; empty when there is none.
 std::string leftoverBackup(const std::string& path);
 
+// A save's last step, flushing the folder whose entries it changed, is
+// costly and the same for every file of a folder: while a batch lives, the
+// saves leave it to the batch, which flushes each folder once, at `flush` or
+// when it ends. A caller reports its saves as done only after that.
+class FolderFlushBatch {
+ public:
+  FolderFlushBatch();
+  ~FolderFlushBatch();
+  FolderFlushBatch(const FolderFlushBatch&) = delete;
+  FolderFlushBatch& operator=(const FolderFlushBatch&) = delete;
+  // Empty, else each folder that could not be flushed with the reason.
+  std::string flush();
+
+ private:
+  bool outermost_ = false;
+};
+
 // For tests: called with the name of each step of a save as it is reached.
 using SaveStepHook = void (*)(const char* step);
 void setSaveStepHook(SaveStepHook hook);
