@@ -374,16 +374,21 @@ TEST_F(IdehostTest, AFileSizeLimitRefusesTheFileAndTheRunGoesOn) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.root() + "/d"), {}), 2);
 }
 
-TEST_F(IdehostTest, AFileWhoseEarlierSaveLeftABackupIsRefused) {
-  std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
-  std::string path = file("Unit1.pas", source), other = file("Unit2.pas", source);
-  std::string backup = file("Unit1.pas.idehost-backup", "program P;");
-  Outcome r = idehost({path, other});
+TEST_F(IdehostTest, WhatAKilledSaveLeftIsRemovedOrNamed) {
+  std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n", formatted = "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n";
+  // A backup of the old text: the file is refused while it exists.
+  std::string path = file("d/Unit1.pas", source), other = file("d/Unit2.pas", source);
+  std::string backup = file("d/Unit1.pas.idehost-backup", "program P;");
+  // A new file of a save by rename: removed, even where nothing is saved.
+  std::string same = file("d/Unit3.pas", formatted);
+  std::string temp = file("d/.Unit3.pas.idehost-tmp", "program");
+  Outcome r = idehost({path, other, same});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, path + ":\nidehost: not formatted: an earlier save was interrupted and left the old text in " + backup +
-                       "; compare it with the file, then remove it\n" + "idehost: 1 formatted, 0 unchanged, 1 refused\n");
+                       "; compare it with the file, then remove it\n" + "idehost: 1 formatted, 1 unchanged, 1 refused\n");
   EXPECT_EQ(readFile(path), source);
   EXPECT_EQ(readFile(backup), "program P;");
+  EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
 TEST_F(IdehostTest, AStopSignalEndsTheRunAfterTheFileWhoseTurnItIs) {

@@ -266,6 +266,7 @@ int main(int argc, char** argv) {
       bool saved = false;
       // An earlier save that was cut short left the old text in a backup:
       // the user compares and removes it before the file is formatted again.
+      idehost::removeLeftoverTemp(file);
       if (std::string leftover = idehost::leftoverBackup(file); !leftover.empty()) {
         platform::messageBox(nullptr, "not formatted: " + leftover, "idehost", platform::MB_OK);
       } else if (host.openFile(file)) {

@@ -179,9 +179,26 @@ int copyAttributes(const std::string& from, int to) {
   return 0;
 }
 
-// The new file of a save by rename, locked while it is written: a lock
-// nobody holds marks one left by a save that was killed, which holds nothing
-// the user needs. -1 with errno; EBUSY: another program saves this file.
+std::string tempPathOf(const std::string& target) {
+  std::string folder = folderOf(target);
+  return folder + (folder == "/" ? "." : "/.") + nameOf(target) + ".idehost-tmp";
+}
+
+// The new file of a save by rename is locked while it is written: one that
+// nobody holds locked was left by a save that was killed, and holds nothing
+// the user needs. False when another save still writes it.
+bool removeIfStale(const std::string& tmp) {
+  int old = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (old < 0) return true;
+  struct stat held {}, named {};
+  bool stale = ::flock(old, LOCK_EX | LOCK_NB) == 0 && ::fstat(old, &held) == 0 &&
+               ::lstat(tmp.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+  if (stale) ::unlink(tmp.c_str());
+  ::close(old);
+  return stale;
+}
+
+// -1 with errno; EBUSY: another program saves this file.
 int makeTemp(const std::string& tmp) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -190,14 +207,7 @@ int makeTemp(const std::string& tmp) {
       return fd;
     }
     if (errno != EEXIST) return -1;
-    int old = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (old < 0) continue;
-    struct stat held {}, named {};
-    bool stale = ::flock(old, LOCK_EX | LOCK_NB) == 0 && ::fstat(old, &held) == 0 &&
-                 ::lstat(tmp.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev;
-    if (stale) ::unlink(tmp.c_str());
-    ::close(old);
-    if (!stale) {
+    if (!removeIfStale(tmp)) {
       errno = EBUSY;
       return -1;
     }
@@ -248,6 +258,12 @@ std::string leftoverBackup(const std::string& path) {
              "; compare it with the file, then remove it";
   }
   return {};
+}
+
+void removeLeftoverTemp(const std::string& path) {
+  std::error_code ec;
+  std::string target = std::filesystem::canonical(path, ec).string();
+  if (!ec) removeIfStale(tempPathOf(target));
 }
 
 std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected) {
@@ -340,7 +356,7 @@ std::string saveFile(const std::string& path, std::string_view bytes, const File
 
   StopSignalsHeld held;
   std::string folder = folderOf(target);
-  std::string tmp = folder + (folder == "/" ? "." : "/.") + nameOf(target) + ".idehost-tmp";
+  std::string tmp = tempPathOf(target);
   int fd = makeTemp(tmp);
   if (fd < 0) {
     if (errno == EBUSY) return "another program is saving it (" + tmp + " is in use)";

@@ -69,6 +69,9 @@ class FolderFlushBatch {
   bool outermost_ = false;
 };
 
+// Removes the new file that a killed save of the file at `path` left.
+void removeLeftoverTemp(const std::string& path);
+
 // For tests: called with the name of each step of a save as it is reached.
 using SaveStepHook = void (*)(const char* step);
 void setSaveStepHook(SaveStepHook hook);
