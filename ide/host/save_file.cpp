@@ -119,6 +119,23 @@ std::string hashOf(const std::string& text) {
   return hex;
 }
 
+// Gives the user `owner` read access to the open file by its ACL:
+// user::rw-, user:<owner>:r--, group::---, mask::r--, other::---.
+bool ownerMayRead(int fd, uid_t owner) {
+  auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    char e[8];
+    std::memcpy(e, &tag, 2);
+    std::memcpy(e + 2, &perm, 2);
+    std::memcpy(e + 4, &id, 4);
+    return std::string(e, sizeof e);
+  };
+  const std::uint32_t version = 2, none = ~0u;
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl += entry(0x01, 6, none) + entry(0x02, 4, owner) + entry(0x04, 0, none) + entry(0x10, 4, none) +
+         entry(0x20, 0, none);
+  return ::fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+}
+
 // The backup of `path`'s old text, made beside the file where its folder
 // takes one, else in the state folder; -1 with errno. EEXIST: a backup left
 // by an earlier save is there.
@@ -132,14 +149,11 @@ int makeBackup(const std::string& path, const struct stat& st, std::string& back
     fd = ::open(backup.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
   if (fd < 0) return -1;
-  // The file's owner must be able to read what was taken from the file.
-  if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // Nor owner nor group could be given: those the file lets read may
-    // read the backup.
+  // The file's owner must be able to read what was taken from the file:
+  // the backup is theirs, or an ACL entry lets them read it.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0 && !ownerMayRead(fd, st.st_uid)) {
+    // Without ACLs, those the file lets read may read the backup.
     ::fchmod(fd, 0600 | (st.st_mode & 0044));
-  } else {
-    struct stat made {};
-    if (::fstat(fd, &made) == 0 && made.st_uid != st.st_uid) ::fchmod(fd, 0600 | (st.st_mode & 0040));
   }
   return fd;
 }

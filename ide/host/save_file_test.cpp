@@ -1,6 +1,7 @@
 #include "ide/host/save_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -312,6 +313,38 @@ TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInIts
       expectNoLeftovers(sandbox.root() + "/d", c.linked ? 2 : 1);
     }
   }
+}
+
+TEST_F(SaveFileTest, TheBackupOfAnotherUsersFileIsReadableByItsOwnerAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
+  ::chmod(sandbox.root().c_str(), 0755);
+  std::string path = file("d/Unit1.pas", "old text", 0666);
+  ::chmod((sandbox.root() + "/d").c_str(), 0777);
+  ASSERT_EQ(::chown(path.c_str(), 1000, 1000), 0);
+  auto as = [](uid_t user) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
+  };
+  // Another user, who may write the file, saves it and is killed half-way.
+  int status = inChild([&] {
+    if (!as(2000)) return 2;
+    gStopAt = "backup-flushed";
+    gStopWith = SIGKILL;
+    idehost::setSaveStepHook(stopAtStep);
+    idehost::saveFile(path, "new text");
+    return 0;
+  });
+  ASSERT_EQ(status, 128 + SIGKILL);
+  std::string backup = path + ".idehost-backup";
+  EXPECT_EQ(readFile(backup), "old text");
+  auto mayRead = [&](uid_t user) {
+    return inChild([&] {
+      if (!as(user)) return 2;
+      int fd = ::open(backup.c_str(), O_RDONLY);
+      return fd >= 0 ? 0 : 1;
+    });
+  };
+  EXPECT_EQ(mayRead(1000), 0);
+  EXPECT_EQ(mayRead(3000), 1);
 }
 
 TEST_F(SaveFileTest, AFileChangedSinceItWasReadIsRefused) {
