@@ -260,10 +260,10 @@ std::string backupPath(const std::string& path, bool besideTheFile) {
   return stateFolder() + "/" + nameOf(path).substr(0, 200) + "." + hashOf(path) + ".idehost-backup";
 }
 
-std::string leftoverBackup(const std::string& path) {
-  std::error_code ec;
-  std::string target = std::filesystem::canonical(path, ec).string();
-  if (ec) return {};
+namespace {
+
+// leftoverBackup for a path that names a file, not a link.
+std::string leftoverBackupOf(const std::string& target) {
   for (bool beside : {true, false}) {
     std::string backup = backupPath(target, beside);
     struct stat st {};
@@ -272,6 +272,14 @@ std::string leftoverBackup(const std::string& path) {
              "; compare it with the file, then remove it";
   }
   return {};
+}
+
+}  // namespace
+
+std::string leftoverBackup(const std::string& path) {
+  std::error_code ec;
+  std::string target = std::filesystem::canonical(path, ec).string();
+  return ec ? std::string() : leftoverBackupOf(target);
 }
 
 void removeLeftoverTemp(const std::string& path) {
@@ -364,7 +372,7 @@ std::string saveFile(const std::string& path, std::string_view bytes, const File
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return reason(errno);
   if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (std::string leftover = leftoverBackup(target); !leftover.empty()) return leftover;
+  if (std::string leftover = leftoverBackupOf(target); !leftover.empty()) return leftover;
   if (expected && !same(st, *expected)) return kChangedWhileOpen;
   if (st.st_nlink > 1) return saveFileInPlace(target, bytes, expected);
 
