@@ -264,8 +264,9 @@ int main(int argc, char** argv) {
       turnAnnounced = false;
       int boxesBefore = boxes;
       bool saved = false;
-      // An earlier save that was cut short left the old text in a backup:
-      // the user compares and removes it before the file is formatted again.
+      // What a killed save left: its new file holds nothing the user needs;
+      // a backup of the old text is for the user to compare and remove
+      // before the file is formatted again.
       idehost::removeLeftoverTemp(file);
       if (std::string leftover = idehost::leftoverBackup(file); !leftover.empty()) {
         platform::messageBox(nullptr, "not formatted: " + leftover, "idehost", platform::MB_OK);
