@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,7 +34,15 @@ struct Outcome {
 
 class IdehostTest : public ::testing::Test {
  protected:
-  Outcome idehost(const std::vector<std::string>& args) {
+  IdehostTest() { ::setenv("XDG_STATE_HOME", (sandbox.root() + "/state").c_str(), 1); }
+  ~IdehostTest() override { ::unsetenv("XDG_STATE_HOME"); }
+  // Runs idehost in the sandbox folder; `prepare` runs in the child first.
+  // A run ended by a signal has the status a shell gives it, 128 + its number.
+  Outcome idehost(const std::vector<std::string>& args, const std::function<void()>& prepare = {}) {
+    pid_t pid = start(args, prepare);
+    return finish(pid);
+  }
+  pid_t start(const std::vector<std::string>& args, const std::function<void()>& prepare = {}) {
     std::string out = sandbox.root() + "/stdout", err = sandbox.root() + "/stderr";
     std::vector<std::string> all{QM_IDEHOST};
     all.insert(all.end(), args.begin(), args.end());
@@ -46,13 +55,20 @@ class IdehostTest : public ::testing::Test {
       int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(o, 1);
       ::dup2(e, 2);
+      if (::chdir(sandbox.root().c_str()) != 0) ::_exit(126);
+      if (prepare) prepare();
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
+    return pid;
+  }
+  Outcome finish(pid_t pid) {
+    std::string out = sandbox.root() + "/stdout", err = sandbox.root() + "/stderr";
     int status = 0;
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err), usage.ru_maxrss};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1, readFile(out),
+            readFile(err), usage.ru_maxrss};
   }
   std::string file(const std::string& name, const std::string& bytes, unsigned mode = 0644) {
     std::string path = sandbox.root() + "/" + name;
@@ -274,42 +290,156 @@ TEST_F(IdehostTest, UsageErrors) {
   EXPECT_EQ(help.out.rfind("usage: idehost", 0), 0u);
 }
 
-TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeOpenedIsNamedWithTheReason) {
+TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeReadIsNamedAndEveryFileRefused) {
   std::string db = sandbox.root() + "/config/quillomate/registry.db";
   std::string source = "program P; begin a:=1; end.";
-  std::string path = file("p.pas", source);
+  std::string first = file("p.pas", source), second = file("q.pas", source);
+  // Another user, whom a database of mode 0 keeps out.
+  auto asAnotherUser = [] {
+    if (::setgid(12345) != 0 || ::setuid(12345) != 0) ::_exit(125);
+  };
   struct Case {
     const char* what;
     std::function<void()> make;
     const char* reason;
+    bool anotherUser;
   };
-  for (const auto& c : {Case{"garbage", [&] { writeFile(db, std::string(4096, 'x')); }, "file is not a database"},
-                        Case{"a folder", [&] { std::filesystem::create_directories(db); }, "Is a directory"},
+  for (const auto& c : {Case{"garbage", [&] { writeFile(db, std::string(4096, 'x')); }, "file is not a database", false},
+                        Case{"a folder", [&] { std::filesystem::create_directories(db); }, "Is a directory", false},
                         Case{"no permission",
                              [&] {
                                writeFile(db, "");
                                ::chmod(db.c_str(), 0);
                              },
-                             "Permission denied"}}) {
+                             "Permission denied", true}}) {
+    SCOPED_TRACE(c.what);
     std::filesystem::remove_all(std::filesystem::path(db).parent_path());
     std::filesystem::create_directories(std::filesystem::path(db).parent_path());
-    if (std::string(c.what) == "no permission" && ::geteuid() == 0) {
-      std::cout << "skipped the unreadable database: the superuser reads any file\n";
+    if (c.anotherUser && ::geteuid() != 0) {
+      std::cout << "skipped the unreadable database: only the superuser can run idehost as another user\n";
       continue;
     }
+    if (c.anotherUser) {
+      for (const std::string& folder : {sandbox.root(), sandbox.root() + "/config", sandbox.root() + "/config/quillomate"})
+        ::chmod(folder.c_str(), 0777);
+    }
     c.make();
-    Outcome r = idehost({path});
-    EXPECT_EQ(r.status, 1) << c.what;
+    Outcome r = idehost({first, second}, c.anotherUser ? std::function<void()>(asAnotherUser) : nullptr);
+    EXPECT_EQ(r.status, 1);
     auto l = lines(r.err);
-    ASSERT_GE(l.size(), 2u) << r.err;
-    // The expert's own box first, then the line that names the database.
-    EXPECT_EQ(l[0].rfind("Delphi 2: Quillomate DLL Missing.", 0), 0u) << r.err;
-    auto named = std::find_if(l.begin(), l.end(), [&](const std::string& line) {
-      return line.rfind("idehost: cannot open the settings database " + db + ": ", 0) == 0 &&
-             line.find(c.reason) != std::string::npos;
+    ASSERT_EQ(l.size(), 2u) << r.err;
+    EXPECT_EQ(l[0].rfind("idehost: cannot open the settings database " + db + ": ", 0), 0u) << r.err;
+    EXPECT_NE(l[0].find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(l[1], "idehost: 0 formatted, 0 unchanged, 2 refused");
+    EXPECT_EQ(r.err.find("Reinstall"), std::string::npos);
+    EXPECT_EQ(readFile(first), source);
+    EXPECT_EQ(readFile(second), source);
+  }
+}
+
+TEST_F(IdehostTest, AfterTwoDashesEveryArgumentIsAFile) {
+  std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n", formatted = "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n";
+  std::string real = file("real.pas", source), help = file("-h", source), dashes = file("--", source);
+  Outcome r = idehost({"--", real, "-h", "--"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "idehost: 3 formatted, 0 unchanged, 0 refused\n");
+  for (const auto& path : {real, help, dashes}) EXPECT_EQ(readFile(path), formatted) << path;
+}
+
+TEST_F(IdehostTest, AFileNameWithALineBreakIsQuoted) {
+  std::string path = file("two\nlines.pas", "program P;\r\nbegin\r\n  a := (1;\r\nend.\r\n");
+  Outcome r = idehost({path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines(r.err).at(0), "\"" + sandbox.root() + "/two\\nlines.pas\":") << r.err;
+}
+
+TEST_F(IdehostTest, AFileSizeLimitRefusesTheFileAndTheRunGoesOn) {
+  std::string small = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  std::string large = "program P;\r\nbegin\r\n";
+  while (large.size() < 200000) large += "a:=1;\r\n";
+  large += "end.\r\n";
+  std::string big = file("d/big.pas", large), little = file("d/little.pas", small);
+  Outcome r = idehost({big, little}, [] {
+    struct rlimit limit {
+      100000, 100000
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, big + ":\nDelphi 2: Cannot write file " + big + ": File too large.\n" +
+                       "idehost: 1 formatted, 0 unchanged, 1 refused\n");
+  EXPECT_EQ(readFile(big), large);
+  EXPECT_EQ(readFile(little), "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.root() + "/d"), {}), 2);
+}
+
+TEST_F(IdehostTest, WhatAKilledSaveLeftIsRemovedOrNamed) {
+  std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n", formatted = "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n";
+  // A backup of the old text: the file is refused while it exists.
+  std::string path = file("d/Unit1.pas", source), other = file("d/Unit2.pas", source);
+  std::string backup = file("d/Unit1.pas.idehost-backup", "program P;");
+  // A new file of a save by rename: removed, even where nothing is saved.
+  std::string same = file("d/Unit3.pas", formatted);
+  std::string temp = file("d/.Unit3.pas.idehost-tmp", "program");
+  Outcome r = idehost({path, other, same});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, path + ":\nidehost: not formatted: an earlier save was interrupted and left the old text in " + backup +
+                       "; compare it with the file, then remove it\n" + "idehost: 1 formatted, 1 unchanged, 1 refused\n");
+  EXPECT_EQ(readFile(path), source);
+  EXPECT_EQ(readFile(backup), "program P;");
+  EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+TEST_F(IdehostTest, AStopSignalEndsTheRunAfterTheFileWhoseTurnItIs) {
+  std::string source = "program P;\r\nbegin\r\n";
+  while (source.size() < 30000) source += "a:=1;\r\n";
+  source += "end.\r\n";
+  // A signal waiting when the run starts: nothing is formatted.
+  {
+    std::string a = file("early/a.pas", source), b = file("early/b.pas", source);
+    Outcome r = idehost({a, b}, [] {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, SIGINT);
+      ::sigprocmask(SIG_BLOCK, &held, nullptr);
+      ::raise(SIGINT);
     });
-    EXPECT_NE(named, l.end()) << c.what << "\n" << r.err;
-    EXPECT_EQ(readFile(path), source);
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.err, "idehost: stopped by SIGINT: " + a + " and the 1 file after it are left as they were\n" +
+                         "idehost: 0 formatted, 0 unchanged, 0 refused\n");
+    EXPECT_EQ(readFile(a), source);
+    EXPECT_EQ(readFile(b), source);
+  }
+  // In the middle of a run, for each of the signals that ask a program to stop.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    std::string folder = sandbox.root() + "/run" + std::to_string(signal);
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) files.push_back(file("run" + std::to_string(signal) + "/u" + std::to_string(i) + ".pas", source));
+    pid_t pid = start(files);
+    // Once the first file is saved, the run is under way.
+    for (int i = 0; i < 20000 && readFile(files[0]) == source; ++i) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ::kill(pid, signal);
+    Outcome r = finish(pid);
+    EXPECT_EQ(r.status, 128 + signal) << r.err;
+    long saved = std::count_if(files.begin(), files.end(), [&](const std::string& f) { return readFile(f) != source; });
+    EXPECT_GE(saved, 1);
+    EXPECT_LT(saved, 300) << "the run ended before the signal came";
+    auto l = lines(r.err);
+    ASSERT_EQ(l.size(), 2u) << r.err;
+    std::string name = std::string("SIG") + sigabbrev_np(signal);
+    EXPECT_EQ(l[0], "idehost: stopped by " + name + ": " + files[static_cast<std::size_t>(saved)] + " and the " +
+                        std::to_string(299 - saved) + " files after it are left as they were");
+    EXPECT_EQ(l[1], "idehost: " + std::to_string(saved) + " formatted, 0 unchanged, 0 refused");
+    // Every file holds its old text or the whole formatted one, and nothing
+    // of the saves is left beside them.
+    std::string formatted = readFile(files[0]);
+    for (const auto& f : files) {
+      std::string text = readFile(f);
+      EXPECT_TRUE(text == source || text == formatted) << f;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 300);
   }
 }
 

@@ -6,11 +6,15 @@
 // it (or the given shortcut is pressed, or the given item clicked), the
 // buffer is saved when it changed, and closed. Message boxes go to standard
 // error as "<title>: <text>", after a line with the path of the file they
-// concern. Exit status: 0 no box, 1 a box was shown, 2 usage error.
+// concern. Exit status: 0 no box, 1 a box was shown, 2 usage error, 128 + the
+// signal's number when SIGINT, SIGTERM, SIGHUP or SIGQUIT stopped the run
+// (after the file whose turn it was).
 
 #include <malloc.h>
+#include <signal.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "ide/host/host.h"
+#include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -41,9 +46,11 @@ const char* const kUsage =
     "\n"
     "Message boxes are printed to standard error as \"<title>: <text>\", after a\n"
     "line with the path of the file they concern; a run over several files ends\n"
-    "with a line that counts the files formatted, unchanged and refused.\n"
+    "with a line that counts the files formatted, unchanged and refused. After\n"
+    "--, every argument is a file.\n"
     "Exit status: 0 when no box was shown, 1 when one was, 2 for a usage error\n"
-    "(also a caption or shortcut that no menu item has).\n";
+    "(also a caption or shortcut that no menu item has), 128 + its number when a\n"
+    "signal stopped the run.\n";
 
 int usageError(const std::string& why) {
   std::cerr << "idehost: " << why << "\n" << kUsage;
@@ -93,6 +100,56 @@ std::string parse(int argc, char** argv, Options& o) {
   return {};
 }
 
+// A file name as printed on its own line: one holding a line break or
+// another control character is quoted, so that it cannot pass for two lines.
+std::string quotedName(const std::string& name) {
+  bool plain = std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  if (plain) return name;
+  std::string out = "\"";
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7f) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The signal that asked the run to stop; it stops after the current file.
+volatile sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int signal) { gStopSignal = signal; }
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    ::sigaction(s, &action, nullptr);
+    sigaddset(&stops, s);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+  // Over a file size limit a write fails with "File too large" and the file
+  // is refused, instead of the process being killed mid-save.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
 // Breaks inside a box's text are carriage returns; on a terminal they would
 // overwrite the line, so they are printed as line feeds.
 std::string printable(std::string text) {
@@ -111,7 +168,7 @@ std::string printable(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::cout << kUsage;
       return 0;
@@ -123,6 +180,7 @@ int main(int argc, char** argv) {
   // block is mapped on its own and given back when freed, so the peak of a
   // run is that of its largest file.
   ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  catchStopSignals();
 
   int boxes = 0;
   // The file whose turn it is; its path is printed once, before its first box.
@@ -132,7 +190,7 @@ int main(int argc, char** argv) {
     ++boxes;
     std::string line;
     if (!turnAnnounced) {
-      line = turn + ":\n";
+      line = quotedName(turn) + ":\n";
       turnAnnounced = true;
     }
     line += call.title + ": " + printable(call.text) + "\n";
@@ -152,16 +210,23 @@ int main(int argc, char** argv) {
                       {"\\StringFileInfo\\040904E4\\FileVersion", version}});
 
   bool missingItem = false;
+  bool noSettings = false;
   int formatted = 0, unchanged = 0, refused = 0;
+  std::size_t visited = 0;
+  // The folders of the saved files are flushed once, before the run reports.
+  idehost::FolderFlushBatch flushes;
   {
     idehost::Host host({o.ideVersion, {}, bin.parent_path().string()});
-    std::string expert = (bin / ("d" + std::to_string(o.ideVersion)) / "quillomate.so").string();
-    host.loadExpert(expert);
-    host.processMessages();
-    // The expert's own box says what it cannot do without its settings; this
-    // says which database failed and why.
-    if (std::string why = platform::registry::openError(); !why.empty())
+    // Without its settings the expert would only say that it is missing:
+    // the database is named with the reason instead, and nothing is formatted.
+    if (std::string why = platform::registry::openError(); !why.empty()) {
       std::cerr << "idehost: cannot open the settings database " << why << "\n";
+      noSettings = true;
+    } else {
+      std::string expert = (bin / ("d" + std::to_string(o.ideVersion)) / "quillomate.so").string();
+      host.loadExpert(expert);
+      host.processMessages();
+    }
 
     if (o.menu) {
       for (const auto& line : host.editMenu())
@@ -186,13 +251,26 @@ int main(int argc, char** argv) {
       return true;
     };
 
-    if (o.files.empty() && (o.key || o.click)) missingItem = !act();
-    for (const auto& file : o.files) {
+    if (noSettings) {
+      refused = static_cast<int>(o.files.size());
+      visited = o.files.size();
+    } else if (o.files.empty() && (o.key || o.click)) {
+      missingItem = !act();
+    }
+    for (const auto& file : noSettings ? std::vector<std::string>() : o.files) {
+      if (gStopSignal) break;
+      ++visited;
       turn = file;
       turnAnnounced = false;
       int boxesBefore = boxes;
       bool saved = false;
-      if (host.openFile(file)) {
+      // What a killed save left: its new file holds nothing the user needs;
+      // a backup of the old text is for the user to compare and remove
+      // before the file is formatted again.
+      idehost::removeLeftoverTemp(file);
+      if (std::string leftover = idehost::leftoverBackup(file); !leftover.empty()) {
+        platform::messageBox(nullptr, "not formatted: " + leftover, "idehost", platform::MB_OK);
+      } else if (host.openFile(file)) {
         // Formatting a form formats its unit: without one there is nothing to do.
         const std::string& current = host.currentFile();
         if (!o.key && !o.click && current.size() > 4 && ::strcasecmp(current.c_str() + current.size() - 4, ".dfm") == 0) {
@@ -202,6 +280,12 @@ int main(int argc, char** argv) {
         }
         if (!act()) {
           missingItem = true;
+          break;
+        }
+        // Stopped while formatting: the file is left as it was.
+        if (gStopSignal) {
+          host.closeAll();
+          --visited;
           break;
         }
         saved = host.changedCount() > 0 && host.saveChanged();
@@ -219,7 +303,22 @@ int main(int argc, char** argv) {
     turnAnnounced = true;
     host.unloadExpert();
   }
-  if (o.files.size() > 1)
+  bool unflushed = false;
+  if (std::string failed = flushes.flush(); !failed.empty()) {
+    std::cerr << "idehost: saved files may come back as they were after a power loss: cannot flush " << failed << "\n";
+    unflushed = true;
+  }
+  int stop = gStopSignal;
+  if (stop && visited < o.files.size()) {
+    std::size_t left = o.files.size() - visited;
+    std::string rest = left == 1 ? " is left as it was"
+                                 : " and the " + std::to_string(left - 1) + (left > 2 ? " files" : " file") +
+                                       " after it are left as they were";
+    std::cerr << "idehost: stopped by SIG" << sigabbrev_np(stop) << ": " << quotedName(o.files[visited]) << rest
+              << "\n";
+  }
+  if (o.files.size() > 1 || stop)
     std::cerr << "idehost: " << formatted << " formatted, " << unchanged << " unchanged, " << refused << " refused\n";
-  return boxes > 0 ? 1 : missingItem ? 2 : 0;
+  if (stop) return 128 + stop;
+  return boxes > 0 || noSettings || unflushed ? 1 : missingItem ? 2 : 0;
 }

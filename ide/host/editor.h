@@ -3,10 +3,12 @@
 // them. A buffer holds exactly the bytes of its file.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ide/host/host_object.h"
+#include "ide/host/save_file.h"
 #include "ide/tools_api.h"
 #include "platform/windows.h"
 
@@ -29,6 +31,9 @@ class Buffer {
   std::vector<std::string> undoSteps;
   bool readOnly = false;
   platform::windows::Handle window = nullptr;
+  // The file as it was when read or last saved: a save over another file, or
+  // over this one changed since, is refused.
+  std::optional<FileIdentity> identity;
 
   std::size_t size() const { return loaded_ ? text_.size() : size_; }
   // Copies up to `count` bytes from `position` on; the number copied.

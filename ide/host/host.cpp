@@ -178,6 +178,7 @@ bool Host::openFile(const std::string& path) {
   }
   auto b = std::make_shared<Buffer>(fd, static_cast<std::size_t>(st.st_size));
   b->path = full;
+  b->identity = identityOf(st);
   b->readOnly = isReadOnlyFile(full);
   b->window = platform::windows::createWindow("TEditWindow", full);
   auto statusBar = platform::windows::createWindow("TStatusBar", "", b->window);
@@ -202,14 +203,15 @@ bool Host::saveChanged() {
     struct stat st {};
     std::string error = ::stat(b->path.c_str(), &st) != 0         ? std::strerror(errno)
                         : b->readOnly || isReadOnlyFile(b->path) ? "the file is read-only"
-                        : b->damaged() ? "the file changed or could not be read while it was open"
-                                       : saveFile(b->path, b->text());
+                        : b->damaged() ? kChangedWhileOpen
+                                       : saveFile(b->path, b->text(), b->identity ? &*b->identity : nullptr);
     if (!error.empty()) {
       box("Cannot write file " + b->path + ": " + error + ".");
       ok = false;
       continue;
     }
     b->markSaved();
+    if (::stat(b->path.c_str(), &st) == 0) b->identity = identityOf(st);
   }
   return ok;
 }

@@ -1,22 +1,79 @@
 #pragma once
 // Saving a file the way careful editors do: the file keeps its identity
-// (mode, owner, group, links) and a failure part-way loses nothing.
+// (mode, owner, group, links, extended attributes and so its ACL), a change
+// made by another program meanwhile is never overwritten, and no failure,
+// signal, kill or power loss part-way loses the old text.
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <ctime>
 #include <string>
 #include <string_view>
 
 namespace idehost {
 
-// Replaces the bytes of the regular file at `path` (a link is followed). A
-// new file written beside it replaces it by rename where that keeps its
-// owner, group and links; otherwise (more than one link, an owner the new
-// file cannot be given, no room for a new file in the folder) it is written
-// in place, its old bytes kept in a backup copy until the new ones are
-// complete and flushed. Empty on success, else why it failed; the file then
-// holds its old bytes.
-std::string saveFile(const std::string& path, std::string_view bytes);
+// What says that a path still names the file that was read.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+};
+FileIdentity identityOf(const struct stat& st);
+
+inline constexpr const char* kChangedWhileOpen = "the file changed or could not be read while it was open";
+
+// Replaces the bytes of the regular file at `path` (a link is followed: the
+// file it names is saved, the link stays). A new file written beside it,
+// `.<name>.idehost-tmp`, replaces it by rename where that keeps its owner,
+// group, links and extended attributes; otherwise (more than one link, an
+// owner or an attribute the new file cannot be given, no room for a new file
+// in the folder, a file mounted on its own) it is written in place, its old
+// bytes kept in `backupPath` until the new ones are complete and flushed.
+// With `expected`, a file that is no longer the one read (another file now,
+// or another size or modification time) is refused. A file whose earlier
+// save left a backup is refused while the backup exists. The signals that
+// ask a program to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT) wait until the
+// save is done. Empty on success, else why it failed; the file then holds its
+// old bytes.
+std::string saveFile(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr);
 
 // The in-place way alone.
-std::string saveFileInPlace(const std::string& path, std::string_view bytes);
+std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr);
+
+// Where an in-place save keeps the old text of the file at `path` (a file,
+// not a link): `<path>.idehost-backup`, or, where its folder takes no new
+// file, `<name>.<hash of the path>.idehost-backup` in
+// ${XDG_STATE_HOME:-$HOME/.local/state}/idehost.
+std::string backupPath(const std::string& path, bool besideTheFile);
+
+// Why a file may not be saved because an interrupted save left its old text
+// in a backup; empty when there is none.
+std::string leftoverBackup(const std::string& path);
+
+// A save's last step, flushing the folder whose entries it changed, is
+// costly and the same for every file of a folder: while a batch lives, the
+// saves leave it to the batch, which flushes each folder once, at `flush` or
+// when it ends. A caller reports its saves as done only after that.
+class FolderFlushBatch {
+ public:
+  FolderFlushBatch();
+  ~FolderFlushBatch();
+  FolderFlushBatch(const FolderFlushBatch&) = delete;
+  FolderFlushBatch& operator=(const FolderFlushBatch&) = delete;
+  // Empty, else each folder that could not be flushed with the reason.
+  std::string flush();
+
+ private:
+  bool outermost_ = false;
+};
+
+// Removes the new file that a killed save of the file at `path` left.
+void removeLeftoverTemp(const std::string& path);
+
+// For tests: called with the name of each step of a save as it is reached.
+using SaveStepHook = void (*)(const char* step);
+void setSaveStepHook(SaveStepHook hook);
 
 }  // namespace idehost

@@ -1,13 +1,22 @@
 #include "ide/host/save_file.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "ide/host/host.h"
 #include "tests/test_support.h"
@@ -20,6 +29,11 @@ using testing_support::writeFile;
 
 class SaveFileTest : public ::testing::Test {
  protected:
+  SaveFileTest() { ::setenv("XDG_STATE_HOME", (sandbox.root() + "/state").c_str(), 1); }
+  ~SaveFileTest() override {
+    ::unsetenv("XDG_STATE_HOME");
+    idehost::setSaveStepHook(nullptr);
+  }
   std::string file(const std::string& name, const std::string& bytes, unsigned mode = 0644) {
     std::string path = sandbox.root() + "/" + name;
     fs::create_directories(fs::path(path).parent_path());
@@ -38,10 +52,41 @@ class SaveFileTest : public ::testing::Test {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), static_cast<long>(files));
     for (const auto& e : fs::directory_iterator(sandbox.tempDir()))
       EXPECT_EQ(e.path().filename().string().rfind("idehost-", 0), std::string::npos) << e.path();
+    std::string state = sandbox.root() + "/state/idehost";
+    if (fs::exists(state)) {
+      EXPECT_TRUE(fs::is_empty(state));
+    }
+  }
+  // Runs `work` in a child process; its exit status, or 128 + the signal
+  // that ended it.
+  static int inChild(const std::function<int()>& work) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(work());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+  static std::map<std::string, std::string> attributes(const std::string& path) {
+    std::map<std::string, std::string> out;
+    char names[4096];
+    ssize_t n = ::listxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+      char value[4096];
+      ssize_t m = ::getxattr(path.c_str(), names + at, value, sizeof value);
+      out[names + at] = std::string(value, static_cast<std::size_t>(std::max<ssize_t>(m, 0)));
+    }
+    return out;
   }
   testing_support::Sandbox sandbox;
   testing_support::BoxRecorder boxes;
 };
+
+// The step at which a child saving a file is stopped, and how.
+const char* gStopAt = nullptr;
+int gStopWith = 0;
+void stopAtStep(const char* step) {
+  if (gStopAt && std::strcmp(step, gStopAt) == 0) ::raise(gStopWith);
+}
 
 TEST_F(SaveFileTest, TheFileKeepsModeOwnerGroupAndLinks) {
   struct Case {
@@ -196,6 +241,271 @@ TEST_F(SaveFileTest, ABufferReadsItsFileOnlyWhenAskedAndNoticesAChange) {
   EXPECT_EQ(readFile(path), "unit u; // grown meanwhile");
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot write file " + path +
                                                     ": the file changed or could not be read while it was open."});
+}
+
+TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInItsBackup) {
+  // The new text is shorter, so a file cut off between writing and
+  // truncating would show the old tail after the new text.
+  const std::string old(100000, 'o'), fresh = "the formatted text";
+  enum Left { kOld, kNew, kAny };
+  struct Case {
+    const char* step;
+    bool linked;     // written in place
+    Left file;       // what the file holds after a kill at this step
+    bool backup;     // the old text is in the backup
+  };
+  for (const auto& c : {Case{"temp-made", false, kOld, false}, Case{"temp-written", false, kOld, false},
+                        Case{"temp-flushed", false, kOld, false}, Case{"renamed", false, kNew, false},
+                        Case{"backup-made", true, kOld, false}, Case{"backup-flushed", true, kOld, true},
+                        Case{"overwrite", true, kOld, true}, Case{"truncate", true, kAny, true},
+                        Case{"written", true, kNew, true}}) {
+    for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(c.step) + ", signal " + std::to_string(signal));
+      fs::remove_all(sandbox.root() + "/d");
+      fs::remove_all(sandbox.root() + "/state");
+      std::string path = file("d/Unit1.pas", old);
+      if (c.linked) {
+        ASSERT_EQ(::link(path.c_str(), (sandbox.root() + "/d/Link.pas").c_str()), 0);
+      }
+      std::string backup = path + ".idehost-backup";
+      int status = inChild([&] {
+        ::signal(SIGQUIT, SIG_DFL);  // no core dump for a test
+        struct rlimit noCore {};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        gStopAt = c.step;
+        gStopWith = signal;
+        idehost::setSaveStepHook(stopAtStep);
+        std::string why = idehost::saveFile(path, fresh);
+        return why.empty() ? 0 : 1;
+      });
+      // Nothing can wait for a kill; the other signals wait until the save
+      // is done and then end the process.
+      EXPECT_EQ(status, 128 + signal);
+      if (signal != SIGKILL) {
+        EXPECT_EQ(readFile(path), fresh);
+        expectNoLeftovers(sandbox.root() + "/d", c.linked ? 2 : 1);
+        continue;
+      }
+      std::string text = readFile(path);
+      if (c.file != kAny) {
+        EXPECT_EQ(text, c.file == kOld ? old : fresh);
+      }
+      if (c.backup) {
+        EXPECT_EQ(readFile(backup), old);
+        struct stat st {};
+        ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0400, 0400u);
+      }
+      // A backup left behind is never overwritten: the next save refuses
+      // the file until the user has removed it.
+      if (fs::exists(backup)) {
+        EXPECT_EQ(idehost::saveFile(path, "another text"),
+                  "an earlier save was interrupted and left the old text in " + backup +
+                      "; compare it with the file, then remove it");
+        EXPECT_EQ(readFile(path), text);
+        EXPECT_EQ(readFile(backup).size(), c.backup ? old.size() : 0u);
+        fs::remove(backup);
+      }
+      // A new file left by a killed save holds nothing of the user's: the
+      // next save takes its place.
+      EXPECT_EQ(idehost::saveFile(path, fresh), "");
+      EXPECT_EQ(readFile(path), fresh);
+      expectNoLeftovers(sandbox.root() + "/d", c.linked ? 2 : 1);
+    }
+  }
+}
+
+TEST_F(SaveFileTest, TheBackupOfAnotherUsersFileIsReadableByItsOwnerAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
+  ::chmod(sandbox.root().c_str(), 0755);
+  std::string path = file("d/Unit1.pas", "old text", 0666);
+  ::chmod((sandbox.root() + "/d").c_str(), 0777);
+  ASSERT_EQ(::chown(path.c_str(), 1000, 1000), 0);
+  auto as = [](uid_t user) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
+  };
+  // Another user, who may write the file, saves it and is killed half-way.
+  int status = inChild([&] {
+    if (!as(2000)) return 2;
+    gStopAt = "backup-flushed";
+    gStopWith = SIGKILL;
+    idehost::setSaveStepHook(stopAtStep);
+    idehost::saveFile(path, "new text");
+    return 0;
+  });
+  ASSERT_EQ(status, 128 + SIGKILL);
+  std::string backup = path + ".idehost-backup";
+  EXPECT_EQ(readFile(backup), "old text");
+  auto mayRead = [&](uid_t user) {
+    return inChild([&] {
+      if (!as(user)) return 2;
+      int fd = ::open(backup.c_str(), O_RDONLY);
+      return fd >= 0 ? 0 : 1;
+    });
+  };
+  EXPECT_EQ(mayRead(1000), 0);
+  EXPECT_EQ(mayRead(3000), 1);
+}
+
+TEST_F(SaveFileTest, AFileChangedSinceItWasReadIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+  };
+  auto setTime = [](const std::string& path, long nanoseconds) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, nanoseconds}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  };
+  for (const auto& c : {Case{"appended to", [](const std::string& p) { writeFile(p, readFile(p) + "more"); }},
+                        Case{"edited, same size", [&](const std::string& p) {
+                               writeFile(p, "OLD TEXT");
+                               setTime(p, 2);
+                             }},
+                        Case{"touched a nanosecond later", [&](const std::string& p) { setTime(p, 2); }},
+                        Case{"replaced by rename", [&](const std::string& p) {
+                               std::string other = p + ".new";
+                               writeFile(other, "old text");
+                               setTime(other, 1);
+                               fs::rename(other, p);
+                             }}}) {
+    for (bool linked : {false, true}) {
+      // Before the save, and during it at the last moment before the old
+      // text is replaced.
+      for (const char* during : {"", linked ? "backup-flushed" : "temp-flushed"}) {
+        SCOPED_TRACE(std::string(c.what) + (linked ? ", in place" : ", by rename") + (*during ? " during the save" : ""));
+        fs::remove_all(sandbox.root() + "/d");
+        std::string path = file("d/Unit1.pas", "old text");
+        if (linked) {
+          ASSERT_EQ(::link(path.c_str(), (sandbox.root() + "/d/Link.pas").c_str()), 0);
+        }
+        setTime(path, 1);
+        struct stat st = info(path);
+        idehost::FileIdentity read = idehost::identityOf(st);
+        static std::function<void()> changeNow;
+        changeNow = [&] { c.change(path); };
+        if (*during) {
+          gStopAt = during;
+          idehost::setSaveStepHook([](const char* step) {
+            if (std::strcmp(step, gStopAt) == 0) changeNow();
+          });
+        } else {
+          changeNow();
+        }
+        std::string changed = readFile(path);
+        if (*during) changed.clear();
+        EXPECT_EQ(idehost::saveFile(path, "the formatted text", &read), idehost::kChangedWhileOpen);
+        idehost::setSaveStepHook(nullptr);
+        EXPECT_NE(readFile(path), "the formatted text");
+        if (!*during) {
+          EXPECT_EQ(readFile(path), changed);
+        }
+        expectNoLeftovers(sandbox.root() + "/d", linked ? 2 : 1);
+      }
+    }
+  }
+  // Unchanged, it is saved.
+  std::string path = file("e/Unit1.pas", "old text");
+  idehost::FileIdentity read = idehost::identityOf(info(path));
+  EXPECT_EQ(idehost::saveFile(path, "the formatted text", &read), "");
+}
+
+TEST_F(SaveFileTest, ExtendedAttributesAndTheAclSurviveASave) {
+  // user:1001:rw-, group::r--, mask rw-: the owning group may read only.
+  auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    std::string e(8, '\0');
+    std::memcpy(e.data(), &tag, 2);
+    std::memcpy(e.data() + 2, &perm, 2);
+    std::memcpy(e.data() + 4, &id, 4);
+    return e;
+  };
+  const std::uint32_t version = 2, none = ~0u;
+  std::string acl(reinterpret_cast<const char*>(&version), 4);
+  acl += entry(0x01, 6, none) + entry(0x02, 6, 1001) + entry(0x04, 4, none) + entry(0x10, 6, none) +
+         entry(0x20, 0, none);
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "written in place" : "replaced by rename");
+    fs::remove_all(sandbox.root() + "/d");
+    std::string path = file("d/Unit1.pas", "old text", 0640);
+    if (linked) {
+      ASSERT_EQ(::link(path.c_str(), (sandbox.root() + "/d/Link.pas").c_str()), 0);
+    }
+    if (::setxattr(path.c_str(), "user.origin", "hand-made", 9, 0) != 0) {
+      std::cout << "skipped: this file system keeps no extended attributes\n";
+      return;
+    }
+    ASSERT_EQ(::setxattr(path.c_str(), "user.empty", "", 0, 0), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0) << std::strerror(errno);
+    struct stat before = info(path);
+    auto kept = attributes(path);
+    ASSERT_EQ(kept.count("system.posix_acl_access"), 1u);
+    EXPECT_EQ(idehost::saveFile(path, "the new text"), "");
+    EXPECT_EQ(readFile(path), "the new text");
+    struct stat after = info(path);
+    EXPECT_EQ(after.st_ino != before.st_ino, !linked);
+    EXPECT_EQ(after.st_mode, before.st_mode);  // the group bits show the mask: rw-, not widened
+    EXPECT_EQ(attributes(path), kept);
+    expectNoLeftovers(sandbox.root() + "/d", linked ? 2 : 1);
+  }
+}
+
+TEST_F(SaveFileTest, AnAttributeTheNewFileCannotTakeSendsTheSaveInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser gives a file capabilities";
+  // File capabilities: their owner sees them, only the superuser may set them.
+  std::string path = file("d/Unit1.pas", "old text", 0644);
+  ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::chown((sandbox.root() + "/d").c_str(), 12345, 12345), 0);
+  ::chmod(sandbox.root().c_str(), 0755);
+  const std::uint32_t caps[5] = {0x02000000, 1u << 10, 0, 0, 0};
+  ASSERT_EQ(::setxattr(path.c_str(), "security.capability", caps, sizeof caps, 0), 0) << std::strerror(errno);
+  struct stat before = info(path);
+  int status = inChild([&] {
+    if (::setgid(12345) != 0 || ::setuid(12345) != 0) return 2;
+    return idehost::saveFile(path, "the new text").empty() ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(path), "the new text");
+  EXPECT_EQ(info(path).st_ino, before.st_ino);
+  expectNoLeftovers(sandbox.root() + "/d", 1);
+}
+
+TEST_F(SaveFileTest, AFileMountedOnItsOwnIsWrittenInPlace) {
+  std::string source = file("d/Real.pas", "old text");
+  std::string mounted = file("d/Mounted.pas", "other text");
+  int status = inChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(source.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return 3;
+    return idehost::saveFile(mounted, "the new text").empty() ? 0 : 1;
+  });
+  if (status == 3) GTEST_SKIP() << "no bind mounts here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(source), "the new text");
+  EXPECT_EQ(readFile(mounted), "other text");
+  expectNoLeftovers(sandbox.root() + "/d", 2);
+}
+
+TEST_F(SaveFileTest, ANewFileAnotherSaveStillWritesIsLeftAlone) {
+  std::string path = file("d/Unit1.pas", "old text");
+  std::string tmp = sandbox.root() + "/d/.Unit1.pas.idehost-tmp";
+  writeFile(tmp, "half");
+  int fd = ::open(tmp.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  EXPECT_EQ(idehost::saveFile(path, "new text"), "another program is saving it (" + tmp + " is in use)");
+  EXPECT_EQ(readFile(path), "old text");
+  EXPECT_EQ(readFile(tmp), "half");
+  ::close(fd);
+  EXPECT_EQ(idehost::saveFile(path, "new text"), "");
+  expectNoLeftovers(sandbox.root() + "/d", 1);
+}
+
+TEST_F(SaveFileTest, ALinkStaysALinkAndItsTargetIsSaved) {
+  std::string target = file("d/Unit1.pas", "old text");
+  std::string link = sandbox.root() + "/d/Link.pas";
+  ASSERT_EQ(::symlink("Unit1.pas", link.c_str()), 0);
+  EXPECT_EQ(idehost::saveFile(link, "new text"), "");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(target), "new text");
+  expectNoLeftovers(sandbox.root() + "/d", 2);
 }
 
 }  // namespace
