@@ -337,6 +337,50 @@ TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeReadIsNamedAndEveryFileRefused)
   }
 }
 
+// Formatting only reads the settings: a database another user may only
+// read, or whose write lock another program holds, formats every file and is
+// left as it was.
+TEST_F(IdehostTest, FormattingOnlyReadsTheSettingsDatabase) {
+  std::string db = sandbox.root() + "/config/quillomate/registry.db";
+  std::string source = "program P;\nbegin\na:=1;\nend.\n", formatted = "program P;\nbegin\n   a:=1;\nend.\n";
+  std::string unit = file("p.pas", source);
+  ASSERT_EQ(idehost({unit}).status, 0);
+  ASSERT_EQ(readFile(unit), formatted);
+  platform::registry::reopen();
+
+  // Another program holds a write transaction.
+  writeFile(unit, source);
+  {
+    testing_support::ForeignLock lock("BEGIN IMMEDIATE");
+    ASSERT_TRUE(lock.held());
+    std::string before = readFile(db);
+    Outcome r = idehost({unit});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(unit), formatted);
+    EXPECT_EQ(readFile(db), before);
+  }
+
+  if (::geteuid() != 0) {
+    std::cout << "skipped the read-only database: only the superuser can run idehost as another user\n";
+    return;
+  }
+  writeFile(unit, source);
+  for (const std::string& folder : {sandbox.root(), sandbox.root() + "/config", sandbox.root() + "/config/quillomate"})
+    ::chmod(folder.c_str(), 0777);
+  ASSERT_EQ(::chown(unit.c_str(), 12345, 12345), 0);
+  ::chmod(db.c_str(), 0444);
+  std::string before = readFile(db);
+  Outcome r = idehost({unit}, [] {
+    if (::setgid(12345) != 0 || ::setuid(12345) != 0) ::_exit(125);
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(unit), formatted);
+  EXPECT_EQ(readFile(db), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(db.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 TEST_F(IdehostTest, AfterTwoDashesEveryArgumentIsAFile) {
   std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n", formatted = "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n";
   std::string real = file("real.pas", source), help = file("-h", source), dashes = file("--", source);

@@ -87,10 +87,15 @@ Host::Host(HostConfig config)
       menu_(makeMainMenu(config_.ideVersion)) {
   using platform::registry::Hive;
   using platform::registry::Key;
-  if (auto key = Key::create(Hive::LocalMachine, baseKey_)) {
-    if (config_.rootDir)
+  // Written only when it differs: formatting must go on over a read-only
+  // settings database, or one whose write lock another program holds.
+  auto key = Key::open(Hive::LocalMachine, baseKey_);
+  std::optional<std::string> stored = key ? key->string("RootDir") : std::nullopt;
+  if (stored != config_.rootDir) {
+    if (!key) key = Key::create(Hive::LocalMachine, baseKey_);
+    if (key && config_.rootDir)
       key->setString("RootDir", *config_.rootDir);
-    else
+    else if (key)
       key->deleteValue("RootDir");
   }
   appWindow_ = platform::windows::createWindow("TApplication", title_);
