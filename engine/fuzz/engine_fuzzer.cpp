@@ -22,6 +22,9 @@
 
 namespace {
 
+// The symbols the expert of idehost (IDE version 2) passes.
+constexpr const char* kDefines = "WIN32,VER90";
+
 std::vector<fuzzcheck::Profile> gProfiles;
 std::unique_ptr<testing_support::EngineHarness> gEngine;
 std::vector<std::string> gBoxes;
@@ -120,10 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string source(reinterpret_cast<const char*>(data) + 1, size - 1);
   UseProfile(profile);
   gBoxes.clear();
-  auto first = gEngine->format(source);
+  auto first = gEngine->format(source, kDefines);
   if (first.result != 0) return 0;  // refused: the engine gave nothing back
-  if (!fuzzcheck::SameTokens(source, first.output)) Fail("token change", profile, source, first.output, "");
-  auto second = gEngine->format(first.output);
+  if (auto change = fuzzcheck::TokenChange(source, first.output, kDefines, true); !change.empty())
+    Fail(("token change: " + change).c_str(), profile, source, first.output, "");
+  auto second = gEngine->format(first.output, kDefines);
   if (second.result != 0) Fail("the second run refuses the output", profile, source, first.output, "");
   if (second.output != first.output)
     Fail("the second run changes the output", profile, source, first.output, second.output);
