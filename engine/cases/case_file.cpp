@@ -1,9 +1,7 @@
 #include "engine/cases/case_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -130,65 +128,6 @@ std::vector<Case> ReadCaseFolder(const std::string& folder) {
     all.insert(all.end(), cases.begin(), cases.end());
   }
   return all;
-}
-
-namespace {
-
-// The fingerprint, with each comment's text handed to comment instead when
-// it is given.
-std::string Fingerprint(const std::string& text, const std::function<void(std::string)>& comment) {
-  std::string out;
-  std::size_t i = 0, n = text.size();
-  auto keep = [&](std::size_t from, std::size_t to, bool dropBlanks) {
-    std::string kept;
-    for (std::size_t k = from; k < to && k < n; ++k) {
-      unsigned char c = static_cast<unsigned char>(text[k]);
-      if (dropBlanks && std::isspace(c)) continue;
-      kept += static_cast<char>(std::tolower(c));
-    }
-    const bool isComment = kept.starts_with("{") || kept.starts_with("(*") || kept.starts_with("//");
-    if (isComment && comment)
-      comment(std::move(kept));
-    else
-      out += kept;
-  };
-  while (i < n) {
-    char c = text[i];
-    std::size_t end;
-    if (c == '\'') {
-      end = text.find('\'', i + 1);
-      end = end == std::string::npos ? n : end + 1;
-      keep(i, end, false);
-    } else if (c == '{') {
-      end = text.find('}', i + 1);
-      end = end == std::string::npos ? n : end + 1;
-      keep(i, end, true);
-    } else if (c == '(' && i + 1 < n && text[i + 1] == '*') {
-      end = text.find("*)", i + 2);
-      end = end == std::string::npos ? n : end + 2;
-      keep(i, end, true);
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
-      end = text.find('\n', i);
-      end = end == std::string::npos ? n : end + 1;
-      keep(i, end, true);
-    } else {
-      end = i + 1;
-      keep(i, end, true);
-    }
-    i = end;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string TokenFingerprint(const std::string& text) { return Fingerprint(text, nullptr); }
-
-CodeAndComments SplitFingerprint(const std::string& text) {
-  CodeAndComments result;
-  result.code = Fingerprint(text, [&](std::string c) { result.comments.push_back(std::move(c)); });
-  std::sort(result.comments.begin(), result.comments.end());
-  return result;
 }
 
 }  // namespace cases

@@ -8,7 +8,8 @@
 //   crlf                                             (line feeds become CR LF)
 //   no-final-newline                                 (input and output end without one)
 //   comments-move                                    (a layout rule moves comments past code:
-//                                                     code and comments are checked apart)
+//                                                     the code is checked in order, the comments
+//                                                     as a set)
 //   --- input
 //   ...source lines...
 //   --- output                                       (omitted: the input comes back unchanged)
@@ -44,18 +45,5 @@ struct Case {
 // std::runtime_error with the file and line of a malformed case.
 std::vector<Case> ReadCaseFolder(const std::string& folder);
 std::vector<Case> ParseCases(const std::string& fileName, const std::string& text);
-
-// The text with white space removed outside string literals, comments
-// scanned over whole, in lower case: formatting must leave it unchanged.
-std::string TokenFingerprint(const std::string& text);
-
-// The fingerprint of the code alone, and the comments' fingerprints in
-// sorted order: equal when comments moved but none was lost or changed.
-struct CodeAndComments {
-  std::string code;
-  std::vector<std::string> comments;
-  bool operator==(const CodeAndComments&) const = default;
-};
-CodeAndComments SplitFingerprint(const std::string& text);
 
 }  // namespace cases

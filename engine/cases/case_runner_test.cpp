@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/cases/case_file.h"
+#include "engine/fuzz/token_check.h"
 #include "platform/registry.h"
 #include "settings/store.h"
 #include "tests/test_expert/engine_harness.h"
@@ -65,13 +66,7 @@ TEST_P(FormattingCase, FormatsAsExpected) {
   }
   ASSERT_EQ(run.result, 0) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
   EXPECT_EQ(Visible(run.output), Visible(c.output));
-  if (c.commentsMove) {
-    auto moved = cases::SplitFingerprint(run.output), source = cases::SplitFingerprint(c.input);
-    EXPECT_EQ(moved.code, source.code);
-    EXPECT_EQ(moved.comments, source.comments);
-  } else {
-    EXPECT_EQ(cases::TokenFingerprint(run.output), cases::TokenFingerprint(c.input));
-  }
+  EXPECT_EQ(fuzzcheck::TokenChange(c.input, run.output, c.defines, c.commentsMove), "");
 
   auto small = engine.format(c.input, c.defines, 16);
   EXPECT_EQ(small.result, 0);
@@ -109,21 +104,6 @@ TEST(CaseFile, ReadsSectionsAndOptions) {
   EXPECT_FALSE(cs[2].messageIsPart);
   EXPECT_EQ(cs[3].message, "P");
   EXPECT_TRUE(cs[3].messageIsPart);
-}
-
-TEST(CaseFile, SplitFingerprintTellsMovedCommentsFromChangedOnes) {
-  auto source = cases::SplitFingerprint("do { a }\n  (* b *) p; // c\n");
-  EXPECT_EQ(source.code, "dop;");
-  EXPECT_EQ(source.comments, (std::vector<std::string>{"(*b*)", "//c", "{a}"}));
-  EXPECT_EQ(cases::SplitFingerprint("do p { a } (* b *); // c\n"), source);
-  EXPECT_NE(cases::SplitFingerprint("do p { a }; // c\n"), source);
-  EXPECT_NE(cases::SplitFingerprint("do p { a } (* b *) x; // c\n"), source);
-}
-
-TEST(CaseFile, FingerprintIgnoresBlanksOutsideStringsOnly) {
-  EXPECT_EQ(cases::TokenFingerprint("BEGIN  x := 'a  b' { c d }\r\nEnd"), cases::TokenFingerprint("begin x:='a  b'{cd} end"));
-  EXPECT_NE(cases::TokenFingerprint("x := 'a b'"), cases::TokenFingerprint("x := 'ab'"));
-  EXPECT_NE(cases::TokenFingerprint("x := 1;"), cases::TokenFingerprint("x := 1"));
 }
 
 }  // namespace

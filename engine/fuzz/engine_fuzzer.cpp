@@ -4,12 +4,21 @@
 // chooses the profile (the defaults or a column of profiles.txt), the rest is
 // the source. Fails on a token change, on output that a second run changes
 // or refuses, and (through the sanitizers) on any crash or memory fault.
+//
+// With ENGINE_FUZZ_REPLAY naming a folder, every input is formatted under
+// every profile instead, and each failure is reported and written to that
+// folder as an input that shows it again, without stopping
+// (scripts/fuzz-engine --replay).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,11 +31,16 @@
 
 namespace {
 
+// The symbols the expert of idehost (IDE version 2) passes.
+constexpr const char* kDefines = "WIN32,VER90";
+
 std::vector<fuzzcheck::Profile> gProfiles;
 std::unique_ptr<testing_support::EngineHarness> gEngine;
 std::vector<std::string> gBoxes;
 std::size_t gCurrent = SIZE_MAX;
 std::string gSandbox;
+const char* gReplay = nullptr;  // the folder for the failures of a replay
+std::set<std::size_t> gReplayed;  // the sources a replay has formatted already
 
 std::string ProfileKey(const std::string& name) { return "fuzz " + name; }
 
@@ -84,13 +98,39 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-[[noreturn]] void Fail(const char* what, std::size_t profile, const std::string& source, const std::string& first,
-                       const std::string& second) {
-  std::fprintf(stderr, "\n==engine-fuzz== %s\nprofile: %s\ninput:  %s\nrun 1:  %s\nrun 2:  %s\n", what,
-               gProfiles[profile].name.c_str(), Quoted(source).c_str(), Quoted(first).c_str(),
-               Quoted(second).c_str());
+struct Failure {
+  std::string what;
+  std::string first, second;  // the output of each run, where it matters
+};
+
+// Formats the source under one profile, and again the output.
+std::optional<Failure> Check(std::size_t profile, const std::string& source) {
+  UseProfile(profile);
+  gBoxes.clear();
+  auto first = gEngine->format(source, kDefines);
+  if (first.result != 0) return std::nullopt;  // refused: the engine gave nothing back
+  if (auto change = fuzzcheck::TokenChange(source, first.output, kDefines, true); !change.empty())
+    return Failure{"token change: " + change, first.output, ""};
+  auto second = gEngine->format(first.output, kDefines);
+  if (second.result != 0) return Failure{"the second run refuses the output", first.output, ""};
+  if (second.output != first.output) return Failure{"the second run changes the output", first.output, second.output};
+  return std::nullopt;
+}
+
+void Report(const Failure& f, std::size_t profile, const std::string& source) {
+  std::fprintf(stderr, "\n==engine-fuzz== %s\nprofile: %s\ninput:  %s\nrun 1:  %s\nrun 2:  %s\n", f.what.c_str(),
+               gProfiles[profile].name.c_str(), Quoted(source).c_str(), Quoted(f.first).c_str(),
+               Quoted(f.second).c_str());
   for (const auto& box : gBoxes) std::fprintf(stderr, "box:    %s\n", Quoted(box).c_str());
-  std::abort();
+}
+
+// A replay's failure as an input that shows it again under the same tables.
+void WriteFinding(std::size_t profile, const std::string& source) {
+  std::string name = std::string(gReplay) + "/replay-" + gProfiles[profile].name + "-" +
+                     std::to_string(std::hash<std::string>{}(source) % 1000000007u);
+  std::ofstream out(name, std::ios::binary);
+  out << static_cast<char>(profile) << source;
+  std::fprintf(stderr, "finding: %s\n", name.c_str());
 }
 
 }  // namespace
@@ -100,7 +140,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* table = std::getenv("ENGINE_FUZZ_PROFILES");
   if (!table) table = QM_FUZZ_PROFILES;
   gProfiles = fuzzcheck::ReadProfiles(table);
-  if (auto faults = fuzzcheck::CheckProfiles(gProfiles); !faults.empty()) {
+  // The first byte of an input must be able to name every profile.
+  if (gProfiles.size() > 256) {
+    std::fprintf(stderr, "%s: %zu profiles, more than an input's first byte can choose\n", table, gProfiles.size());
+    std::exit(1);
+  }
+  gReplay = std::getenv("ENGINE_FUZZ_REPLAY");
+  // profiles.txt moves every option; a table of random ones need not.
+  const bool everyOption = std::string(table) == QM_FUZZ_PROFILES;
+  if (auto faults = fuzzcheck::CheckProfiles(gProfiles, everyOption); !faults.empty()) {
     for (const auto& f : faults) std::fprintf(stderr, "%s: %s\n", table, f.c_str());
     std::exit(1);
   }
@@ -116,16 +164,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::size_t profile = data[0] % gProfiles.size();
   std::string source(reinterpret_cast<const char*>(data) + 1, size - 1);
-  UseProfile(profile);
-  gBoxes.clear();
-  auto first = gEngine->format(source);
-  if (first.result != 0) return 0;  // refused: the engine gave nothing back
-  if (!fuzzcheck::SameTokens(source, first.output)) Fail("token change", profile, source, first.output, "");
-  auto second = gEngine->format(first.output);
-  if (second.result != 0) Fail("the second run refuses the output", profile, source, first.output, "");
-  if (second.output != first.output)
-    Fail("the second run changes the output", profile, source, first.output, second.output);
+  if (!gReplay) {
+    std::size_t profile = data[0] % gProfiles.size();
+    if (auto failure = Check(profile, source)) {
+      Report(*failure, profile, source);
+      std::abort();
+    }
+    return 0;
+  }
+  // The seeds hold each source once a profile: format it once.
+  if (!gReplayed.insert(std::hash<std::string>{}(source)).second) return 0;
+  for (std::size_t profile = 0; profile < gProfiles.size(); ++profile)
+    if (auto failure = Check(profile, source)) {
+      Report(*failure, profile, source);
+      WriteFinding(profile, source);
+    }
   return 0;
 }
