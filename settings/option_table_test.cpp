@@ -41,7 +41,7 @@ TEST(OptionTable, CountsOfPathsAndReaders) {
     }
   EXPECT_EQ(engineReads, 174);
   EXPECT_EQ(dialogWrites, 145);
-  EXPECT_EQ(consulted, 113);
+  EXPECT_EQ(consulted, 123);
   EXPECT_EQ(dialogDiffers, 17);
 }
 
