@@ -17,6 +17,8 @@
 
 namespace engine {
 
+struct StatementListRule;
+
 // The id of the construct being formatted, except that a Statement or a
 // CompoundStatement leaves it alone: inside them it names the nearest
 // enclosing construct of another kind. The if and case statements set it to
@@ -148,6 +150,11 @@ class Construct : public Node {
   }
   // The same for a construct of any class, made by the construct factory.
   Construct& ParseChild(ConstructId id, Token* first, int terminationSet);
+  // Parses a statement list from its first code token by the rule
+  // (statement_list.h); afterSemicolon runs whenever a statement and its ";"
+  // are in. Answers the token that closed the list, not yet appended.
+  template <class AfterSemicolon>
+  Token* ParseStatementList(Token* first, const StatementListRule& rule, AfterSemicolon afterSemicolon);
 
   // The next token; at the end of the input fails with the construct's
   // "unexpected end of input" message.
