@@ -31,6 +31,8 @@ bool RunOnStack(std::size_t stackBytes, const std::function<void()>& work) {
   void* mapping = ::mmap(nullptr, size + guard, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (mapping == MAP_FAILED) return false;
+  // Huge pages would make the few pages a call touches megabytes.
+  ::madvise(mapping, size + guard, MADV_NOHUGEPAGE);
   auto* base = static_cast<char*>(mapping);
   bool ran = false;
   pthread_attr_t attr;
