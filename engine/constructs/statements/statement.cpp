@@ -352,6 +352,12 @@ void AssignmentStatement::WriteLeftSide(Token& assign) {
 void AssignmentStatement::Manipulate() {
   // An assignment on one line, the common case, has no continuation lines.
   if (MayHoldLineBreak) RebaseContinuationLines(FirstToken());
+  const FormatOptions& o = options();
+  const bool modify = o.flag(Option::AssignmentModifySpacing);
+  if (!modify && !groupFirst_ && !linedUp_) {
+    EmitChildren();
+    return;
+  }
   Token* assign = AssignToken();
   Node* unwritten = FirstChild;
   if (groupFirst_ && assign) {
@@ -362,15 +368,13 @@ void AssignmentStatement::Manipulate() {
     LineUpGroup(groupFirst_, groupCount_, groupMaxColumn_, StatementSequence::AssignmentRule());
     groupFirst_ = nullptr;
   }
-  const FormatOptions& o = options();
-  const bool modify = o.flag(Option::AssignmentModifySpacing);
   const std::int16_t before = modify ? o.value(Option::AssignmentSpacesBefore) : std::int16_t{-1};
   // Blanks before a ":=" that starts a line are its indentation. A lined-up
   // ":=" keeps a blank after the widest left side, or the blanks asked for.
-  if (assign && !OperatorStartsLine()) {
+  if (assign && (before >= 0 || linedUp_) && !OperatorStartsLine()) {
     if (before >= 0)
       assign->PreSpaces = linedUp_ ? static_cast<std::int16_t>(before + assign->PreSpaces) : before;
-    else if (linedUp_)
+    else
       assign->PreSpaces = static_cast<std::int16_t>(assign->PreSpaces + 1);
   }
   if (modify) {
