@@ -37,6 +37,9 @@ constexpr std::string_view kVarIds = "VariableDeclarationIdListWithType";
 constexpr std::string_view kClassType = "ClassType";
 constexpr std::string_view kField = "FieldDefinition";
 constexpr std::string_view kComponents = "ComponentList";
+constexpr std::string_view kRecord = "RecordType";
+constexpr std::string_view kFieldList = "FieldList";
+constexpr std::string_view kRecordField = "FieldListIdListWithType";
 constexpr std::string_view kConstDecl = "ConstantDeclaration";
 constexpr std::string_view kConstAssign = "ConstantDeclarationAssignment";
 constexpr std::string_view kLineUp = "LineUpAssignments";
@@ -87,17 +90,20 @@ constexpr std::array<OptionInfo, kOptionCount> kOptions = {{
     number(O::VarColonSpacesBefore, "VarTypes\\VarSection\\Colon\\Num Spaces Before Operator", 1, kSpaces, kVarIds),
     number(O::VarColonSpacesAfter, "VarTypes\\VarSection\\Colon\\Num Spaces After Operator", 1, kSpaces, kVarIds),
 
-    // The engine reads the record section but no formatting uses it.
-    number(O::RecordKeywordIndent, "VarTypes\\RecordSection\\Keyword Indent Level", 0, kIndent, {}),
-    number(O::RecordDeclarationIndent, "VarTypes\\RecordSection\\Declaration Indent Level", 1, kIndent, {}),
-    check(O::RecordLineUpColons, "VarTypes\\RecordSection\\Line Up Colons", 0, {}),
-    number(O::RecordMinCount, "VarTypes\\RecordSection\\Min Number of Elements", 2, kCount, {}),
-    number(O::RecordMaxSpaces, "VarTypes\\RecordSection\\Max Number of Spaces", 50, kNoBounds, {}),
-    check(O::RecordCommentsStop, "VarTypes\\RecordSection\\Comments Stop Statement Counting", 0, {}),
-    check(O::RecordBlanksStop, "VarTypes\\RecordSection\\Blanks Stop Statement Counting", 0, {}),
-    check(O::RecordColonModifySpacing, "VarTypes\\RecordSection\\Colon\\Modify Spacing", 0, {}),
-    number(O::RecordColonSpacesBefore, "VarTypes\\RecordSection\\Colon\\Num Spaces Before Operator", 1, kSpaces, {}),
-    number(O::RecordColonSpacesAfter, "VarTypes\\RecordSection\\Colon\\Num Spaces After Operator", 1, kSpaces, {}),
+    // The record type places its keywords and fields; its field list lines
+    // up the colons of the fields that begin their lines.
+    number(O::RecordKeywordIndent, "VarTypes\\RecordSection\\Keyword Indent Level", 0, kIndent, kRecord),
+    number(O::RecordDeclarationIndent, "VarTypes\\RecordSection\\Declaration Indent Level", 1, kIndent, kRecord),
+    check(O::RecordLineUpColons, "VarTypes\\RecordSection\\Line Up Colons", 0, kFieldList),
+    number(O::RecordMinCount, "VarTypes\\RecordSection\\Min Number of Elements", 2, kCount, kFieldList),
+    number(O::RecordMaxSpaces, "VarTypes\\RecordSection\\Max Number of Spaces", 50, kNoBounds, kFieldList),
+    check(O::RecordCommentsStop, "VarTypes\\RecordSection\\Comments Stop Statement Counting", 0, kFieldList),
+    check(O::RecordBlanksStop, "VarTypes\\RecordSection\\Blanks Stop Statement Counting", 0, kFieldList),
+    check(O::RecordColonModifySpacing, "VarTypes\\RecordSection\\Colon\\Modify Spacing", 0, kRecordField),
+    number(O::RecordColonSpacesBefore, "VarTypes\\RecordSection\\Colon\\Num Spaces Before Operator", 1, kSpaces,
+           kRecordField),
+    number(O::RecordColonSpacesAfter, "VarTypes\\RecordSection\\Colon\\Num Spaces After Operator", 1, kSpaces,
+           kRecordField),
 
     number(O::ClassDeclarationIndent, "VarTypes\\ClassSection\\Declaration Indent Level", 3, kIndent, kClassType),
     number(O::ClassScopeIndent, "VarTypes\\ClassSection\\Scope Indent Level", 2, kIndent, kClassType),

@@ -40,7 +40,7 @@ TEST(OptionTable, CountsOfPathsAndReaders) {
     }
   EXPECT_EQ(engineReads, 174);
   EXPECT_EQ(dialogWrites, 145);
-  EXPECT_EQ(consulted, 113);
+  EXPECT_EQ(consulted, 123);
 }
 
 TEST(OptionTable, PathsAreWellFormed) {

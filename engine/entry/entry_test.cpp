@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/global_memory.h"
+#include "platform/registry.h"
+#include "settings/store.h"
 #include "tests/test_expert/engine_harness.h"
 #include "tests/test_support.h"
 
@@ -53,6 +55,43 @@ TEST_F(EntryTest, OnlyTheVersionTwoHostIsServed) {
       EXPECT_EQ(local.boxes()[0].title, "Ravarade.dll ERROR");
     }
   }
+}
+
+// The call runs on a stack sized for the nesting the parse admits: long
+// else-if chains and deep blocks are formatted, and only a tree deeper than
+// the limit is refused.
+TEST_F(EntryTest, DeepNestingIsFormattedUpToTheLimit) {
+  // The else part's if keeps the chain's level, so the output stays small.
+  using namespace settings::store;
+  auto profile = platform::registry::Key::create(kHive, std::string(kRoot) + "\\" + profileSection(kDefaultProfile));
+  ASSERT_TRUE(profile);
+  ASSERT_TRUE(profile->setSubkeyDefault("Constructs\\If\\Indents\\Else\\SingleLine", "0"));
+  EngineHarness engine;
+  auto program = [](const std::string& body) { return "program P;\nbegin\n" + body + "end.\n"; };
+  auto chain = [](int arms) {
+    std::string s = "if a = 0 then x := 0\n";
+    for (int i = 1; i < arms; ++i) s += "else if a = " + std::to_string(i) + " then x := " + std::to_string(i) + "\n";
+    return s + "else x := -1;\n";
+  };
+  std::string blocks, parens = "x := ";
+  for (int i = 0; i < 1000; ++i) blocks += "begin\n";
+  blocks += "x := 1;\n";
+  for (int i = 0; i < 1000; ++i) blocks += "end;\n";
+  parens += std::string(1000, '(') + "1" + std::string(1000, ')') + ";\n";
+  for (const std::string& body : {chain(10000), blocks, parens}) {
+    auto run = engine.format(program(body));
+    ASSERT_EQ(run.result, 0) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
+    auto again = engine.format(run.output);
+    EXPECT_EQ(again.result, 0);
+    EXPECT_TRUE(again.output == run.output) << "formatting the output again changed it";
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+
+  // Two levels an arm: past the limit of 50000 levels.
+  auto run = engine.format(program(chain(25001)));
+  EXPECT_EQ(run.result, 1);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_NE(boxes.texts()[0].find("constructs nested too deeply."), std::string::npos) << boxes.texts()[0];
 }
 
 TEST_F(EntryTest, AnInputBufferThatCannotBeHadEndsTheCallWithItsBox) {

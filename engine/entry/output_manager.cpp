@@ -53,6 +53,12 @@ void OutputManager::SetAnchor(std::uint32_t length) {
   anchorColumn_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(column - length, 0, INT16_MAX));
 }
 
+std::int32_t OutputManager::Column() const {
+  std::int64_t column = AfterLastLineFeed(buffer_, used_);
+  if (column < 0) column = handedColumn_ + used_;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(column, INT32_MAX));
+}
+
 void OutputManager::HandOver() {
   const std::int64_t column = AfterLastLineFeed(buffer_, used_);
   handedColumn_ = column >= 0 ? column : handedColumn_ + used_;

@@ -56,6 +56,8 @@ class OutputManager {
   // bytes long; continuation lines are placed from it.
   void SetAnchor(std::uint32_t length);
   std::int32_t AnchorColumn() const { return anchorColumn_; }
+  // The column the next byte is written at: the length of the current line.
+  std::int32_t Column() const;
 
   // Layout state, read and changed by the constructs.
   std::int16_t IndentLevel = 0;

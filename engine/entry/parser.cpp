@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "engine/driver/top_level.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
+#include "engine/entry/engine_stack.h"
 #include "engine/entry/input_manager.h"
 #include "engine/entry/output_manager.h"
 #include "engine/entry/string_list.h"
@@ -54,17 +56,34 @@ void Parser::DestroyParts() {
   gDefines = nullptr;
 }
 
+namespace {
+constexpr const char* kNoMemory = "System Error. Not enough memory to format the source.";
+}  // namespace
+
+// The driver runs on a stack of its own, large enough for the deepest tree
+// the parse admits; the failed construct is destroyed there too, and the box
+// is shown from the calling thread.
 int Parser::Run() {
-  try {
-    ParseTopLevel(*this);
-    return 0;
-  } catch (const EngineMessage& message) {
-    return Fail(message.text());
-  } catch (const std::bad_alloc&) {
-    return Fail("System Error. Not enough memory to format the source.");
-  } catch (const std::exception& e) {
-    return Fail(std::string("System Error. ") + e.what());
-  }
+  std::optional<std::string> failure;
+  const bool ran = RunOnEngineStack([&] {
+    try {
+      ParseTopLevel(*this);
+    } catch (const EngineMessage& message) {
+      failure = message.text();
+    } catch (const std::bad_alloc&) {
+      failure = kNoMemory;
+    } catch (const std::exception& e) {
+      failure = std::string("System Error. ") + e.what();
+    }
+    if (failure) DestroyPending();
+  });
+  if (!ran) return Fail(kNoMemory);
+  return failure ? Fail(*failure) : 0;
+}
+
+void Parser::DestroyPending() {
+  delete PendingConstruct;
+  PendingConstruct = nullptr;
 }
 
 int Parser::Fail(const std::string& text) {

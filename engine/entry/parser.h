@@ -36,6 +36,7 @@ class Parser {
 
  private:
   void DestroyParts();
+  void DestroyPending();
   std::string setupMessage_;
 };
 

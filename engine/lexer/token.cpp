@@ -136,7 +136,8 @@ void Token::OutputSpecial() {
   // indentation: blanks meant to keep it apart from the code before it
   // would be left behind at the end of the line.
   const bool newLine = out.WritePendingLineBreak(*this);
-  if (!newLine && PreSpaces > 0) {
+  // Blanks a spacing rule gives a line break would end a line.
+  if (!newLine && PreSpaces > 0 && Class != kClassNewline) {
     out.WriteSpaces(PreSpaces);
   } else if (!newLine && PreSpaces != kKeepSpacing && TextLength > 0 && !out.AtLineStart &&
              !out.PendingLineBreak && WouldReadAsOne(out.LastByte(), TextStart[0])) {

@@ -4,6 +4,7 @@
 // included. Parse builds a construct from the token stream; Manipulate lays
 // it out by changing its tokens and then writes them.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 
 namespace engine {
 
+struct StatementListRule;
+
 // The id of the construct being formatted, except that a Statement or a
 // CompoundStatement leaves it alone: inside them it names the nearest
 // enclosing construct of another kind. The if and case statements set it to
@@ -24,9 +27,16 @@ std::int16_t ContextConstructId();
 void SetContextConstructId(std::int16_t id);
 
 // Sub-constructs nest at most this deep; deeper source ends in a parse error
-// before the stack could run out (parse, layout and destruction of a tree this
-// deep fit in a 1 MB stack, sanitizer builds included).
-inline constexpr int kMaxNestingDepth = 400;
+// before the stack could run out. An else-if arm costs two levels, a nested
+// block two, a nested record four.
+inline constexpr int kMaxNestingDepth = 50000;
+// The stack a level may take: parse, layout and destruction of a tree walk
+// it by recursion. A level was measured at about 130 bytes in the optimised
+// build and 520 under the address sanitizer; this leaves room for other
+// compilers and options.
+inline constexpr std::size_t kStackBytesPerLevel = 2048;
+// The stack an engine call runs on: the deepest tree and the frames around it.
+inline constexpr std::size_t kEngineStackBytes = kMaxNestingDepth * kStackBytesPerLevel + (8u << 20);
 
 // Starts a fresh walk: context id 0, no nesting. Called once per engine call.
 void ResetConstructState();
@@ -140,6 +150,11 @@ class Construct : public Node {
   }
   // The same for a construct of any class, made by the construct factory.
   Construct& ParseChild(ConstructId id, Token* first, int terminationSet);
+  // Parses a statement list from its first code token by the rule
+  // (statement_list.h); afterSemicolon runs whenever a statement and its ";"
+  // are in. Answers the token that closed the list, not yet appended.
+  template <class AfterSemicolon>
+  Token* ParseStatementList(Token* first, const StatementListRule& rule, AfterSemicolon afterSemicolon);
 
   // The next token; at the end of the input fails with the construct's
   // "unexpected end of input" message.

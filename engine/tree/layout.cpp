@@ -193,22 +193,31 @@ void LineUpGroup(Node* first, int count, std::int16_t maxColumn, const LineUpRul
 
 void MemberGroups::Take(Node* child) {
   if (!child->IsToken()) {
-    if (rule_.IsMember(*static_cast<Construct*>(child))) {
+    auto& c = *static_cast<Construct*>(child);
+    if (rule_.IsMember(c)) {
+      if (first_ && rule_.SplitsGroup && rule_.SplitsGroup(c, atLineStart_)) Close();
       if (!first_) first_ = child;
       ++members_;
     } else {
       Close();
     }
+    atLineStart_ = false;
     return;
   }
   const Token& t = *static_cast<const Token*>(child);
+  if (!t.SkipOutput) atLineStart_ = t.Class == kClassNewline || t.Kind == kKindLineComment;
   if (rule_.CommentsStop && t.Class == kClassComment) Close();
   if (rule_.BlanksStop && t.Class == kClassNewline && !lastWasSemicolon_) Close();
   lastWasSemicolon_ = t.Kind == kKindSemicolon;
 }
 
 void MemberGroups::Close() {
-  if (first_ && members_ >= rule_.MinCount) LineUpGroup(first_, members_, rule_.MaxSpaces, rule_);
+  if (first_ && members_ >= rule_.MinCount) {
+    if (rule_.DeferGroup)
+      rule_.DeferGroup(first_, members_, rule_.MaxSpaces);
+    else
+      LineUpGroup(first_, members_, rule_.MaxSpaces, rule_);
+  }
   first_ = nullptr;
   members_ = 0;
 }

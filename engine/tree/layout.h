@@ -51,6 +51,12 @@ struct LineUpRule {
   std::int16_t MaxSpaces;
   bool CommentsStop;
   bool BlanksStop;
+  // Optional. A member for which it answers true closes the open group and
+  // opens the next one; atLineStart tells whether the member begins its line.
+  bool (*SplitsGroup)(Construct& member, bool atLineStart) = nullptr;
+  // Optional. Takes a closed group instead of LineUpGroup, for a line-up
+  // that is settled while the group is written.
+  void (*DeferGroup)(Node* first, int count, std::int16_t maxColumn) = nullptr;
 };
 
 // Finds the groups of consecutive members among the sequence's direct
@@ -77,6 +83,7 @@ class MemberGroups {
   Node* first_ = nullptr;
   int members_ = 0;
   bool lastWasSemicolon_ = false;
+  bool atLineStart_ = false;  // the next child would begin its line
 };
 // Lines up count member constructs from first on (tokens between them are
 // passed over) at the widest width, capped at maxColumn.

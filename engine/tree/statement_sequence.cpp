@@ -30,6 +30,14 @@ LineUpRule StatementSequence::AssignmentRule() {
       o.value(Option::AssignmentMaxSpaces),
       o.flag(Option::AssignmentCommentsStop),
       o.flag(Option::AssignmentBlanksStop),
+      // The last line of a left side over lines is measured as written from
+      // where the statement starts, which only writing it tells, unless the
+      // statement begins its line: such a member leads a group of its own,
+      // and its group is lined up once it has written its left side.
+      [](Construct& m, bool atLineStart) { return !atLineStart && AssignmentOf(m).LeftSideSpansLines(); },
+      [](Node* first, int count, std::int16_t maxColumn) {
+        AssignmentOf(*static_cast<Construct*>(first)).LeadGroup(first, count, maxColumn);
+      },
   };
 }
 

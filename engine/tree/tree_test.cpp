@@ -8,6 +8,7 @@
 #include "engine/constructs/statements/statement.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
+#include "engine/entry/engine_stack.h"
 #include "engine/entry/output_manager.h"
 #include "engine/tree/construct_factory.h"
 #include "engine/tree/layout.h"
@@ -159,20 +160,27 @@ TEST(Parse, NestingIsLimitedBeforeTheStackIs) {
     for (int i = 0; i < depth; ++i) s += "end; ";
     return s;
   };
-  {
-    // Every level below the outer block is a statement and a block.
-    int fits = kMaxNestingDepth / 2;
+  // Every level below the outer block is a statement and a block. The
+  // deepest tree the limit admits is parsed, written and destroyed on the
+  // stack an engine call gets.
+  const int fits = kMaxNestingDepth / 2;
+  std::string written;
+  ASSERT_TRUE(RunOnEngineStack([&] {
     LexerCall call(nested(fits));
     ResetConstructState();
     auto c = ParseFrom<CompoundStatement>(call, kNoSet);
     c->ManipulateInContext();
-    EXPECT_NE(call.Written().find("end;"), std::string::npos);
-  }
-  LexerCall call(nested(kMaxNestingDepth / 2 + 2));
-  ResetConstructState();
-  CompoundStatement deep;
-  EXPECT_EQ(Message([&] { deep.Parse(call.tokens().GetToken(), kNoSet); }),
-            "Parsing Error in <Statement>, constructs nested too deeply.");
+    written = call.Written();
+  }));
+  EXPECT_NE(written.find("end;"), std::string::npos);
+  std::string message;
+  ASSERT_TRUE(RunOnEngineStack([&] {
+    LexerCall call(nested(fits + 2));
+    ResetConstructState();
+    CompoundStatement deep;
+    message = Message([&] { deep.Parse(call.tokens().GetToken(), kNoSet); });
+  }));
+  EXPECT_EQ(message, "Parsing Error in <Statement>, constructs nested too deeply.");
 }
 
 // ---- layout helpers ----

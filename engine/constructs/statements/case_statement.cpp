@@ -2,6 +2,7 @@
 
 #include "engine/constructs/statements/expression.h"
 #include "engine/constructs/statements/statement.h"
+#include "engine/constructs/statements/statement_list.h"
 #include "engine/constructs/statements/structured_statement.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
@@ -37,17 +38,8 @@ void CaseStatement::Parse(Token* first, int) {
   if (t->Kind == kKindEnd) return;
   // The else part: a statement list of at least one statement, which may be
   // empty; two statements in it need no ";" between them.
-  t = NextCodeToken(*this);
-  for (;;) {
-    ParseChild<Statement>(t, kEndOrSemicolon);
-    t = NextCodeToken(*this);
-    if (t->Kind == kKindSemicolon) {
-      AppendChild(t);
-      t = NextCodeToken(*this);
-    }
-    if (t->Kind == kKindEnd) break;
-  }
-  AppendChild(t);
+  static constexpr StatementListRule kElseList{kEndOrSemicolon, kEndSet};
+  AppendChild(ParseStatementList(NextCodeToken(*this), kElseList, [] {}));
 }
 
 void CaseStatement::Manipulate() {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/constructs/statements/statement.h"
+#include "engine/constructs/statements/statement_list.h"
 #include "engine/entry/engine_parts.h"
 #include "engine/entry/output_manager.h"
 #include "engine/tree/layout.h"
@@ -22,35 +23,16 @@ bool IsEndToken(const Node* n) { return n->IsToken() && static_cast<const Token*
 
 template <class AfterStatement>
 void CompoundStatement::ParseList(Token* first, AfterStatement afterStatement) {
-  static constexpr const char* kTitle = "Compound Statement";
+  static constexpr StatementListRule kRule{kEndOrSemicolon, kEndSet, true, false,
+                                           "Parsing Error in <Compound Statement>, semicolon or END expected but not found."};
   AppendChild(first);
-  int state = 1;
-  for (;;) {
-    Token* t = NextToken(kTitle);
-    if (IsNewlineOrComment(*t)) {
-      AppendChild(t);
-      continue;
-    }
-    if (state == 2) {
-      if (t->Kind == kKindSemicolon) {
-        AppendChild(t);
-        state = 3;
-        afterStatement();
-        continue;
-      }
-      if (t->Kind != kKindEnd)
-        Reject(t, "Parsing Error in <Compound Statement>, semicolon or END expected but not found.");
-      AppendChild(t);
-      return;
-    }
-    if (state == 3 && t->Kind == kKindEnd) {
-      AppendChild(t);
-      return;
-    }
-    // In state 1 even end starts a statement, which gives it back at once.
-    ParseChild<Statement>(t, kEndOrSemicolon);
-    state = 2;
+  Token* t = NextToken(ConstructTitle(Id));
+  while (IsNewlineOrComment(*t)) {
+    AppendChild(t);
+    t = NextToken(ConstructTitle(Id));
   }
+  // Even end starts a statement there, which gives it back at once.
+  AppendChild(ParseStatementList(t, kRule, afterStatement));
 }
 
 void CompoundStatement::Parse(Token* first, int) {

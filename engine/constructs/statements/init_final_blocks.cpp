@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/constructs/statements/statement.h"
+#include "engine/constructs/statements/statement_list.h"
 #include "engine/constructs/statements/structured_statement.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
@@ -22,17 +23,10 @@ void UnitPartBlock::Parse(Token* first, int set) {
   if (set != requiredSet_)
     fail(std::string("System Error in <") + title + ">, unknown termination set passed as parameter.");
   // An empty list, or one that ends with ";", ends with an empty statement.
-  for (;;) {
-    ParseChild<Statement>(NextCodeToken(*this), statementSet_);
-    Token* t = NextCodeToken(*this);
-    if (t->Kind != kKindSemicolon) {
-      if (!InTerminationSet(*t, set))
-        Reject(t, std::string("Parsing Error in <") + title + ">, unidentifiable token in construct.");
-      tokenizer().GiveBack();
-      return;
-    }
-    AppendChild(t);
-  }
+  const std::string missing = std::string("Parsing Error in <") + title + ">, unidentifiable token in construct.";
+  const StatementListRule list{statementSet_, set, true, true, missing.c_str()};
+  ParseStatementList(NextCodeToken(*this), list, [] {});
+  tokenizer().GiveBack();
 }
 
 void UnitPartBlock::Manipulate() {

@@ -4,6 +4,7 @@
 
 #include "engine/constructs/statements/expression.h"
 #include "engine/constructs/statements/statement.h"
+#include "engine/constructs/statements/statement_list.h"
 #include "engine/constructs/statements/structured_statement.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
@@ -74,19 +75,13 @@ void DoStatement::Manipulate() {
 // ---- RepeatStatement ----
 
 void RepeatStatement::Parse(Token* first, int set) {
+  // Even until starts a statement after a ";".
+  static constexpr StatementListRule kList{
+      kSemicolonOrUntil, kSemicolonOrUntil, true, true,
+      "Parsing Error in <Repeat Statement>, semicolon or UNTIL expected but not found."};
   AppendChild(first);
-  for (;;) {
-    ParseChild<Statement>(NextCodeToken(*this), kSemicolonOrUntil);
-    Token* t = NextCodeToken(*this);
-    if (t->Kind == kKindUntil) {
-      AppendChild(t);
-      ParseChild<Expression>(NextCodeToken(*this), set);
-      return;
-    }
-    if (t->Kind != kKindSemicolon)
-      Reject(t, "Parsing Error in <Repeat Statement>, semicolon or UNTIL expected but not found.");
-    AppendChild(t);
-  }
+  AppendChild(ParseStatementList(NextCodeToken(*this), kList, [] {}));
+  ParseChild<Expression>(NextCodeToken(*this), set);
 }
 
 void RepeatStatement::Manipulate() {

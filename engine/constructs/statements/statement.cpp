@@ -8,6 +8,7 @@
 #include "engine/entry/output_manager.h"
 #include "engine/lexer/tokenizer.h"
 #include "engine/tree/layout.h"
+#include "engine/tree/statement_sequence.h"
 #include "engine/tree/termination_sets.h"
 
 namespace engine {
@@ -274,21 +275,36 @@ bool AssignmentStatement::OperatorStartsLine() const {
   const Node* before = nullptr;
   for (const Node* n = FirstChild; n; before = n, n = n->Next) {
     if (!n->IsToken() || static_cast<const Token*>(n)->Kind != kKindAssign) continue;
-    if (!before || !before->IsToken()) return false;
+    // A ":=" that begins the statement has no left side to keep apart from.
+    if (!before) return true;
+    if (!before->IsToken()) return false;
     const auto& t = *static_cast<const Token*>(before);
     return t.Class == kClassNewline || t.Kind == kKindLineComment;
   }
   return false;
 }
 
+bool AssignmentStatement::LeftSideSpansLines() const {
+  if (!MayHoldLineBreak || OperatorStartsLine()) return false;
+  for (const Node* n = FirstChild; n; n = n->Next) {
+    if (!n->IsToken()) return false;
+    const auto& t = *static_cast<const Token*>(n);
+    if (t.Kind == kKindAssign) return false;
+    if (!t.SkipOutput && t.IsLineBreak()) return true;
+  }
+  return false;
+}
+
 // A left side over lines is measured by its last line, from the column the
 // statement starts at: its first token's blanks as re-based, then its text.
-// A ":=" that starts a line is not lined up.
+// That holds for a statement that begins its line, the only kind whose left
+// side over lines is measured here; the one that leads its group measures
+// itself as it writes. A ":=" that starts a line is not lined up.
 std::int16_t AssignmentStatement::LeftSideWidth() {
+  if (measuredAsWritten_) return LeftWidth;
   std::int32_t width = 0;
   if (MayHoldLineBreak) RebaseContinuationLines(FirstToken());
-  if (FirstChild && FirstChild->IsToken() && static_cast<Token*>(FirstChild)->Kind != kKindAssign &&
-      !OperatorStartsLine()) {
+  if (FirstChild && FirstChild->IsToken() && !OperatorStartsLine()) {
     width = static_cast<std::int32_t>(static_cast<Token*>(FirstChild)->TextLength);
     bool lineStart = false;
     for (Node* n = FirstChild->Next; n && !(n->IsToken() && static_cast<Token*>(n)->Kind == kKindAssign);
@@ -313,21 +329,55 @@ std::int16_t AssignmentStatement::LeftSideWidth() {
 
 void AssignmentStatement::SetOperatorPadding(std::int16_t column) {
   if (OperatorStartsLine()) return;
-  if (Token* assign = AssignToken()) assign->PreSpaces = LineUpPadding(column, LeftWidth);
+  if (Token* assign = AssignToken()) {
+    assign->PreSpaces = LineUpPadding(column, LeftWidth);
+    linedUp_ = true;
+  }
+}
+
+// Its last line as written ends where the output stands before ":=": the
+// columns from where the first token was written, continuation lines placed
+// and the indentation they get included.
+void AssignmentStatement::WriteLeftSide(Token& assign) {
+  OutputManager& out = output();
+  auto& first = *static_cast<Token*>(FirstChild);  // the left side is tokens
+  EmitChild(&first);
+  const std::int32_t start = out.Column() - static_cast<std::int32_t>(first.TextLength);
+  for (Node* n = first.Next; n != &assign; n = n->Next) EmitChild(n);
+  if (OperatorStartsLine()) return;
+  LeftWidth = static_cast<std::int16_t>(std::clamp<std::int32_t>(out.Column() - start, 0, INT16_MAX));
+  measuredAsWritten_ = true;
 }
 
 void AssignmentStatement::Manipulate() {
   // An assignment on one line, the common case, has no continuation lines.
   if (MayHoldLineBreak) RebaseContinuationLines(FirstToken());
   const FormatOptions& o = options();
-  if (o.flag(Option::AssignmentModifySpacing)) {
-    std::int16_t before = o.value(Option::AssignmentSpacesBefore);
-    Token* assign = AssignToken();
-    // Blanks before a ":=" that starts a line are its indentation.
-    if (before >= 0 && assign && !OperatorStartsLine()) {
-      std::int16_t current = assign->PreSpaces;
-      assign->PreSpaces = current == Token::kKeepSpacing ? before : static_cast<std::int16_t>(before + current);
+  const bool modify = o.flag(Option::AssignmentModifySpacing);
+  if (!modify && !groupFirst_ && !linedUp_) {
+    EmitChildren();
+    return;
+  }
+  Token* assign = AssignToken();
+  Node* unwritten = FirstChild;
+  if (groupFirst_ && assign) {
+    if (FirstChild != assign) {
+      WriteLeftSide(*assign);
+      unwritten = assign;
     }
+    LineUpGroup(groupFirst_, groupCount_, groupMaxColumn_, StatementSequence::AssignmentRule());
+    groupFirst_ = nullptr;
+  }
+  const std::int16_t before = modify ? o.value(Option::AssignmentSpacesBefore) : std::int16_t{-1};
+  // Blanks before a ":=" that starts a line are its indentation. A lined-up
+  // ":=" keeps a blank after the widest left side, or the blanks asked for.
+  if (assign && (before >= 0 || linedUp_) && !OperatorStartsLine()) {
+    if (before >= 0)
+      assign->PreSpaces = linedUp_ ? static_cast<std::int16_t>(before + assign->PreSpaces) : before;
+    else
+      assign->PreSpaces = static_cast<std::int16_t>(assign->PreSpaces + 1);
+  }
+  if (modify) {
     std::int16_t after = o.value(Option::AssignmentSpacesAfter);
     if (after >= 0 && RightSideFirst) {
       // A right side that starts a line gets its blanks after the
@@ -336,7 +386,7 @@ void AssignmentStatement::Manipulate() {
       RightSideFirst->Anchored = false;
     }
   }
-  EmitChildren();
+  for (Node* n = unwritten; n; n = n->Next) EmitChild(n);
 }
 
 // ---- GotoStatement ----

@@ -45,15 +45,36 @@ class AssignmentStatement final : public Construct {
 
   // The width of the left side as written: the first token's text and the
   // written widths of the tokens up to ":=", of its last line when it spans
-  // lines; stored in LeftWidth for SetOperatorPadding.
+  // lines; stored in LeftWidth for SetOperatorPadding. For the statement that
+  // leads its group, the width it measured while writing.
   std::int16_t LeftSideWidth();
   // Pads ":=" so that it stands at column, unless it starts a line.
   void SetOperatorPadding(std::int16_t column);
+  // The ":=" starts a line, or the statement: it has no left side on its line.
   bool OperatorStartsLine() const;
+  // The left side spans lines and the ":=" stands after the last of them.
+  bool LeftSideSpansLines() const;
+  // Makes this statement, the first of the group of count members from
+  // first on, line the group up once its own left side is written.
+  void LeadGroup(Node* first, int count, std::int16_t maxColumn) {
+    groupFirst_ = first;
+    groupCount_ = count;
+    groupMaxColumn_ = maxColumn;
+  }
 
   // The ":=" token: the first among the children, as the left side ends there.
   Token* AssignToken() const { return FindToken(kKindAssign); }
   Token* RightSideFirst = nullptr;
+
+ private:
+  // Writes the left side and measures its last line as written.
+  void WriteLeftSide(Token& assign);
+
+  Node* groupFirst_ = nullptr;  // set while this statement leads a group
+  int groupCount_ = 0;
+  std::int16_t groupMaxColumn_ = 0;
+  bool measuredAsWritten_ = false;
+  bool linedUp_ = false;
 };
 
 class GotoStatement final : public Construct {

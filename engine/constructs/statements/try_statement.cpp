@@ -1,6 +1,7 @@
 #include "engine/constructs/statements/try_statement.h"
 
 #include "engine/constructs/statements/statement.h"
+#include "engine/constructs/statements/statement_list.h"
 #include "engine/constructs/statements/structured_statement.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
@@ -12,23 +13,13 @@ namespace engine {
 // ---- TryStatement ----
 
 void TryStatement::Parse(Token* first, int) {
+  static constexpr StatementListRule kTryList{
+      kSemicolonFinallyExcept, kSemicolonFinallyExcept, true, false,
+      "Parsing Error in <Try Statement>, EXCEPT or FINALLY or SEMICOLON expected but not found."};
+  static constexpr StatementListRule kFinallyList{
+      kEndOrSemicolon, kEndSet, true, false, "Parsing Error in <Try Statement>, SEMICOLON or END expected but not found."};
   AppendChild(first);
-  // The try list up to finally or except; after a ";" the next statement
-  // may start at once.
-  Token* t = NextCodeToken(*this);
-  for (;;) {
-    ParseChild<Statement>(t, kSemicolonFinallyExcept);
-    t = NextCodeToken(*this);
-    if (t->Kind == kKindSemicolon) {
-      AppendChild(t);
-      t = NextCodeToken(*this);
-      if (t->Kind == kKindFinally || t->Kind == kKindExcept) break;
-    } else if (t->Kind == kKindFinally || t->Kind == kKindExcept) {
-      break;
-    } else {
-      Reject(t, "Parsing Error in <Try Statement>, EXCEPT or FINALLY or SEMICOLON expected but not found.");
-    }
-  }
+  Token* t = ParseStatementList(NextCodeToken(*this), kTryList, [] {});
   AppendChild(t);
   if (t->Kind == kKindExcept) {
     ParseChild<ExceptionBlock>(NextCodeToken(*this), kEndSet);
@@ -37,19 +28,7 @@ void TryStatement::Parse(Token* first, int) {
     AppendChild(t);
     return;
   }
-  t = NextCodeToken(*this);
-  for (;;) {
-    ParseChild<Statement>(t, kEndOrSemicolon);
-    t = NextCodeToken(*this);
-    if (t->Kind == kKindSemicolon) {
-      AppendChild(t);
-      t = NextCodeToken(*this);
-    } else if (t->Kind != kKindEnd) {
-      Reject(t, "Parsing Error in <Try Statement>, SEMICOLON or END expected but not found.");
-    }
-    if (t->Kind == kKindEnd) break;
-  }
-  AppendChild(t);
+  AppendChild(ParseStatementList(NextCodeToken(*this), kFinallyList, [] {}));
 }
 
 void TryStatement::Manipulate() {
@@ -86,16 +65,10 @@ void ExceptionBlock::Parse(Token* first, int set) {
     }
   }
   // The plain form's statement list, or the handler form's else list.
-  while (t->Kind != kKindEnd) {
-    ParseChild<Statement>(t, kEndOrSemicolon);
-    t = NextCodeToken(*this);
-    if (t->Kind == kKindSemicolon) {
-      AppendChild(t);
-      t = NextCodeToken(*this);
-    } else if (t->Kind != kKindEnd) {
-      Reject(t, "Parsing Error in <Exception Block>, SEMICOLON or END expected but not found.");
-    }
-  }
+  static constexpr StatementListRule kList{
+      kEndOrSemicolon, kEndSet, false, false,
+      "Parsing Error in <Exception Block>, SEMICOLON or END expected but not found."};
+  ParseStatementList(t, kList, [] {});
   tokenizer().GiveBack();
 }
 

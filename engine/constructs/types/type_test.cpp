@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/constructs/types/type.h"
+#include "engine/entry/engine_stack.h"
 #include "engine/tree/tree_test_support.h"
 #include "engine/tree/termination_sets.h"
 
@@ -89,16 +90,19 @@ TEST(TypeParse, Enumerations) {
 
 TEST(TypeParse, DeepNestingEndsInAParseError) {
   std::string source;
-  for (int i = 0; i < 2000; ++i) source += "array[1..2] of ";
+  for (int i = 0; i < kMaxNestingDepth; ++i) source += "array[1..2] of ";
   source += "Integer;";
-  LexerCall call(source);
-  Type type;
-  try {
-    type.Parse(call.tokens().GetToken(), kSemicolonSet);
-    ADD_FAILURE();
-  } catch (const EngineMessage& m) {
-    EXPECT_NE(m.text().find("nested too deeply"), std::string::npos) << m.text();
-  }
+  std::string message;
+  ASSERT_TRUE(RunOnEngineStack([&] {
+    LexerCall call(source);
+    Type type;
+    try {
+      type.Parse(call.tokens().GetToken(), kSemicolonSet);
+    } catch (const EngineMessage& m) {
+      message = m.text();
+    }
+  }));
+  EXPECT_NE(message.find("nested too deeply"), std::string::npos) << message;
 }
 
 TEST(StringTypeParse, ALengthMustBeClosed) {
