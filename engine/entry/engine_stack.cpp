@@ -1,6 +1,7 @@
 #include "engine/entry/engine_stack.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -39,6 +40,14 @@ bool RunOnStack(std::size_t stackBytes, const std::function<void()>& work) {
   if (::mprotect(base, guard, PROT_NONE) == 0 && ::pthread_attr_init(&attr) == 0) {
     Job job{&work};
     pthread_t thread;
+    // On the caller's processor, which waits meanwhile: a process that ran on
+    // one processor only unmaps the stack without interrupting the others.
+    if (int cpu = ::sched_getcpu(); cpu >= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      ::pthread_attr_setaffinity_np(&attr, sizeof set, &set);
+    }
     if (::pthread_attr_setstack(&attr, base + guard, size) == 0 &&
         ::pthread_create(&thread, &attr, RunJob, &job) == 0) {
       ::pthread_join(thread, nullptr);
