@@ -381,6 +381,24 @@ TEST_F(IdehostTest, FormattingOnlyReadsTheSettingsDatabase) {
   EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
+// A lone CR is white space to the engine but ends a line for the user: the
+// ones after the last token are kept, so such a file comes back unchanged.
+TEST_F(IdehostTest, LoneCarriageReturnsAfterTheLastTokenAreKept) {
+  const std::vector<std::string> sources = {
+      "program P;\rbegin\ra:=1;\rend.\r",
+      "program P;\rbegin\ra:=1;\rend.\r\r",
+      "program P;\rbegin\ra:=1;\rend.  \r \r",
+      "unit U;\rinterface\rimplementation\rend. { done }\r",
+      "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n\r",
+  };
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < sources.size(); ++i) paths.push_back(file("u" + std::to_string(i) + ".pas", sources[i]));
+  Outcome r = idehost(paths);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "idehost: 0 formatted, 5 unchanged, 0 refused\n");
+  for (std::size_t i = 0; i < sources.size(); ++i) EXPECT_EQ(readFile(paths[i]), sources[i]) << i;
+}
+
 TEST_F(IdehostTest, AfterTwoDashesEveryArgumentIsAFile) {
   std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n", formatted = "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n";
   std::string real = file("real.pas", source), help = file("-h", source), dashes = file("--", source);

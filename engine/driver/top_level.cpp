@@ -1,5 +1,7 @@
 #include "engine/driver/top_level.h"
 
+#include <cstring>
+
 #include <memory>
 
 #include "engine/constructs/statements/compound_statement.h"
@@ -56,10 +58,24 @@ class Driver {
       }
       state = Step(state, std::move(t));
     }
+    KeepTrailingReturns();
     output().Flush();
   }
 
  private:
+  // A carriage return without its line feed is white space to the scanner,
+  // yet ends a line for the user: those after the last token stay, with the
+  // blanks between them, as they do between tokens.
+  void KeepTrailingReturns() {
+    const InputManager& in = tokenizer_.Input();
+    const char* tail = in.SpanStart;
+    if (!tail || tail >= in.End) return;
+    const void* lastReturn = ::memrchr(tail, '\r', static_cast<std::size_t>(in.End - tail));
+    if (!lastReturn) return;
+    output().AtLineStart = false;  // copied as they stand, never indented
+    output().WriteText(tail, static_cast<std::int32_t>(static_cast<const char*>(lastReturn) + 1 - tail));
+  }
+
   State Step(State state, TokenPtr t) {
     const TokenKind kind = t->Kind;
     switch (state) {

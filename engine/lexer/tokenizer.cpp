@@ -61,7 +61,10 @@ Tokenizer::~Tokenizer() {
   char* position = input_.ReadPosition;
   const bool found = ScanNext(position, input_.End, r);
   input_.ReadPosition = position;
-  if (!found) return nullptr;
+  if (!found) {
+    input_.SpanStart = r.SpanStart;  // the white space after the last token
+    return nullptr;
+  }
   return new ScannedToken(r.SpanStart, r.TextStart, static_cast<std::uint32_t>(r.TextEnd - r.SpanStart),
                           static_cast<std::uint32_t>(r.TextEnd - r.TextStart), r.Kind);
 }
