@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ide/host/host.h"
+#include "ide/host/quoted_name.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/message_box.h"
@@ -100,34 +101,6 @@ std::string parse(int argc, char** argv, Options& o) {
   return {};
 }
 
-// A file name as printed on its own line: one holding a line break or
-// another control character is quoted, so that it cannot pass for two lines.
-std::string quotedName(const std::string& name) {
-  bool plain = std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-  if (plain) return name;
-  std::string out = "\"";
-  for (char c : name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // The signal that asked the run to stop; it stops after the current file.
 volatile sig_atomic_t gStopSignal = 0;
 
@@ -190,7 +163,7 @@ int main(int argc, char** argv) {
     ++boxes;
     std::string line;
     if (!turnAnnounced) {
-      line = quotedName(turn) + ":\n";
+      line = idehost::quotedName(turn) + ":\n";
       turnAnnounced = true;
     }
     line += call.title + ": " + printable(call.text) + "\n";
@@ -314,7 +287,7 @@ int main(int argc, char** argv) {
     std::string rest = left == 1 ? " is left as it was"
                                  : " and the " + std::to_string(left - 1) + (left > 2 ? " files" : " file") +
                                        " after it are left as they were";
-    std::cerr << "idehost: stopped by SIG" << sigabbrev_np(stop) << ": " << quotedName(o.files[visited]) << rest
+    std::cerr << "idehost: stopped by SIG" << sigabbrev_np(stop) << ": " << idehost::quotedName(o.files[visited]) << rest
               << "\n";
   }
   if (o.files.size() > 1 || stop)
