@@ -469,7 +469,7 @@ TEST_F(IdehostTest, AStopSignalEndsTheRunAfterTheFileWhoseTurnItIs) {
     });
     EXPECT_EQ(r.status, 130);
     EXPECT_EQ(r.err, "idehost: stopped by SIGINT: " + a + " and the 1 file after it are left as they were\n" +
-                         "idehost: 0 formatted, 0 unchanged, 0 refused\n");
+                         "idehost: 0 formatted, 0 unchanged, 2 refused\n");
     EXPECT_EQ(readFile(a), source);
     EXPECT_EQ(readFile(b), source);
   }
@@ -493,7 +493,9 @@ TEST_F(IdehostTest, AStopSignalEndsTheRunAfterTheFileWhoseTurnItIs) {
     std::string name = std::string("SIG") + sigabbrev_np(signal);
     EXPECT_EQ(l[0], "idehost: stopped by " + name + ": " + files[static_cast<std::size_t>(saved)] + " and the " +
                         std::to_string(299 - saved) + " files after it are left as they were");
-    EXPECT_EQ(l[1], "idehost: " + std::to_string(saved) + " formatted, 0 unchanged, 0 refused");
+    // The files left as they were count as refused.
+    EXPECT_EQ(l[1], "idehost: " + std::to_string(saved) + " formatted, 0 unchanged, " + std::to_string(300 - saved) +
+                        " refused");
     // Every file holds its old text or the whole formatted one, and nothing
     // of the saves is left beside them.
     std::string formatted = readFile(files[0]);
@@ -525,6 +527,204 @@ TEST_F(IdehostTest, PeakMemoryDoesNotGrowWithTheNumberOfFiles) {
   // 300 files of 30 KB kept open would be 9 MB more (twice that with their
   // formatted texts); what one file needs is far less.
   EXPECT_LT(many, few + 2048) << few << " KB for 10 files, " << many << " KB for 300";
+}
+
+// The system reads "link/../U.pas" in the folder above the one the link
+// points to, not beside the link: every step works on that file and names it.
+TEST_F(IdehostTest, APathWithDotDotAfterALinkIsTheFileTheSystemOpens) {
+  std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n", formatted = "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> projFiles, otherFiles;  // each holds `source`
+    int status;
+    std::string err;  // "@" stands for the case's folder
+  };
+  const std::vector<Case> cases = {
+      {"both folders hold the unit", {"U.pas"}, {"U.pas"}, 0, ""},
+      {"only the folder above the link's target holds it", {}, {"U.pas"}, 0, ""},
+      {"a backup beside the link's side only", {"U.pas", "U.pas.idehost-backup"}, {"U.pas"}, 0, ""},
+      {"a backup beside the file the system opens",
+       {"U.pas"},
+       {"U.pas", "U.pas.idehost-backup"},
+       1,
+       "link/../U.pas:\nidehost: not formatted: an earlier save was interrupted and left the old text in "
+       "@/other/U.pas.idehost-backup; compare it with the file, then remove it\n"},
+      {"only beside the link", {"U.pas"}, {}, 1,
+       "link/../U.pas:\nDelphi 2: Cannot open file @/other/U.pas: No such file or directory.\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string folder = "case" + std::to_string(n++);
+    std::string root = sandbox.root() + "/" + folder;
+    std::filesystem::create_directories(root + "/proj");
+    std::filesystem::create_directories(root + "/other/sub");
+    std::filesystem::create_symlink("../other/sub", root + "/proj/link");
+    for (const auto& f : c.projFiles) file(folder + "/proj/" + f, source);
+    for (const auto& f : c.otherFiles) file(folder + "/other/" + f, source);
+    std::string proj = root + "/proj";
+    Outcome r = idehost({"link/../U.pas"}, [proj] {
+      if (::chdir(proj.c_str()) != 0) ::_exit(126);
+    });
+    std::string err = c.err;
+    for (std::size_t at; (at = err.find('@')) != std::string::npos;) err.replace(at, 1, root);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, err);
+    bool formats = c.status == 0;
+    if (!c.otherFiles.empty()) {
+      EXPECT_EQ(readFile(root + "/other/U.pas"), formats ? formatted : source);
+    }
+    if (!c.projFiles.empty()) {
+      EXPECT_EQ(readFile(root + "/proj/U.pas"), source);
+    }
+  }
+}
+
+// Under nohup (or any caller that ignores a signal), the signal stays ignored.
+TEST_F(IdehostTest, AStopSignalTheCallerIgnoresIsIgnored) {
+  std::string source = "program P;\r\nbegin\r\n";
+  while (source.size() < 30000) source += "a:=1;\r\n";
+  source += "end.\r\n";
+  const int count = 100;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i)
+      files.push_back(file("ignored" + std::to_string(signal) + "/u" + std::to_string(i) + ".pas", source));
+    pid_t pid = start(files, [signal] { ::signal(signal, SIG_IGN); });
+    for (int i = 0; i < 20000 && readFile(files[0]) == source; ++i) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ::kill(pid, signal);
+    long done = std::count_if(files.begin(), files.end(), [&](const std::string& f) { return readFile(f) != source; });
+    EXPECT_LT(done, count) << "the run ended before the signal came";
+    Outcome r = finish(pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "idehost: " + std::to_string(count) + " formatted, 0 unchanged, 0 refused\n");
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [&](const std::string& f) { return readFile(f) != source; }), count);
+  }
+}
+
+// After a stop signal idehost dies by it, as a shell expects of a program it
+// runs: a loop around idehost stops at Ctrl-C like a loop around any program.
+TEST_F(IdehostTest, AStopSignalEndsIdehostByThatSignal) {
+  std::string source = "program P;\r\nbegin\r\n";
+  while (source.size() < 30000) source += "a:=1;\r\n";
+  source += "end.\r\n";
+  auto tree = [&](const std::string& folder, int count) {
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) files.push_back(file(folder + "/u" + std::to_string(i) + ".pas", source));
+    return files;
+  };
+  auto awaitFirstSave = [&](const std::string& path) {
+    for (int i = 0; i < 20000 && readFile(path) == source; ++i) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  };
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    auto files = tree("direct" + std::to_string(signal), 100);
+    // A core limit that would let SIGQUIT's default action write a core.
+    pid_t pid = start(files, [] {
+      struct rlimit unlimited {
+        RLIM_INFINITY, RLIM_INFINITY
+      };
+      ::setrlimit(RLIMIT_CORE, &unlimited);
+    });
+    awaitFirstSave(files[0]);
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(WCOREDUMP(status));
+    auto l = lines(readFile(sandbox.root() + "/stderr"));
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back().rfind("idehost: ", 0), 0u);
+    EXPECT_NE(l.back().find(" formatted, "), std::string::npos) << l.back();
+  }
+
+  auto first = tree("loop/one", 100), second = tree("loop/two", 3);
+  std::string out = sandbox.root() + "/loop-out";
+  pid_t shell = ::fork();
+  if (shell == 0) {
+    ::setpgid(0, 0);
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, 1);
+    ::dup2(o, 2);
+    if (::chdir((sandbox.root() + "/loop").c_str()) != 0) ::_exit(126);
+    ::execl("/bin/bash", "bash", "-c", "for d in one two; do \"$0\" \"$d\"/*.pas; done; echo the loop went on",
+            QM_IDEHOST, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::setpgid(shell, shell);
+  awaitFirstSave(first[0]);
+  // Ctrl-C reaches every process of the terminal's foreground group.
+  ::kill(-shell, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << readFile(out);
+  EXPECT_EQ(readFile(out).find("the loop went on"), std::string::npos) << readFile(out);
+  EXPECT_TRUE(std::all_of(second.begin(), second.end(), [&](const std::string& f) { return readFile(f) == source; }));
+}
+
+// Whatever stops a run, its summary counts every file given.
+TEST_F(IdehostTest, TheSummaryCountsEveryFileGiven) {
+  std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  std::string a = file("a.pas", source), b = file("b.pas", source);
+  Outcome r = idehost({"--click", "Nope", a, b});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "idehost: the Edit menu has no item \"Nope\"\nidehost: 0 formatted, 0 unchanged, 2 refused\n");
+  EXPECT_EQ(readFile(a), source);
+  EXPECT_EQ(readFile(b), source);
+}
+
+// A name with a line break cannot pass for another file's header, and one
+// with an escape sequence never reaches the terminal raw, in any message.
+TEST_F(IdehostTest, EveryPrintedPathIsQuotedWhenItHoldsAControlCharacter) {
+  std::string source = "program P;\r\nbegin\r\n";
+  while (source.size() < 200000) source += "a:=1;\r\n";
+  source += "end.\r\n";
+  struct Case {
+    std::string folder, quoted;  // the folder's name as idehost prints it
+  };
+  for (const auto& c : {Case{"dir\nfake.pas:", "dir\\nfake.pas:"}, Case{"t\x1b]0;owned\a", "t\\x1b]0;owned\\x07"}}) {
+    SCOPED_TRACE(c.quoted);
+    std::string dir = sandbox.root() + "/" + c.folder;
+    std::string q = "\"" + sandbox.root() + "/" + c.quoted;
+    std::string missing = dir + "/missing.pas", folder = dir + "/D.pas";
+    std::filesystem::create_directories(folder);
+    std::string form = file(c.folder + "/F.dfm", "object F: TF\r\nend\r\n");
+    std::string big = file(c.folder + "/big.pas", source);
+    std::string unreached = file(c.folder + "/unreached.pas", source);
+    // A file size limit refuses the big file's save.
+    Outcome r = idehost({missing, folder, form, big}, [] {
+      struct rlimit limit {
+        100000, 100000
+      };
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, q + "/missing.pas\":\n" +                                                     //
+                         "Delphi 2: Cannot open file " + q + "/missing.pas\": No such file or directory.\n" +  //
+                         q + "/D.pas\":\n" +                                                        //
+                         "Delphi 2: Cannot open file " + q + "/D.pas\": Is a directory.\n" +          //
+                         q + "/F.dfm\":\n" +                                                        //
+                         "idehost: no unit " + q + "/F.pas\" beside this form file\n" +               //
+                         q + "/big.pas\":\n" +                                                      //
+                         "Delphi 2: Cannot write file " + q + "/big.pas\": File too large.\n" +       //
+                         "idehost: 0 formatted, 0 unchanged, 4 refused\n");
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(), [](char ch) { return ch != '\n' && static_cast<unsigned char>(ch) < 0x20; }), 0);
+    EXPECT_TRUE(readFile(big) == source);
+
+    // The stop line.
+    Outcome stopped = idehost({unreached}, [] {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, SIGINT);
+      ::sigprocmask(SIG_BLOCK, &held, nullptr);
+      ::raise(SIGINT);
+    });
+    EXPECT_EQ(stopped.status, 130);
+    EXPECT_EQ(stopped.err, "idehost: stopped by SIGINT: " + q + "/unreached.pas\" is left as it was\n" +
+                               "idehost: 0 formatted, 0 unchanged, 1 refused\n");
+  }
 }
 
 }  // namespace

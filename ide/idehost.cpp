@@ -6,13 +6,16 @@
 // it (or the given shortcut is pressed, or the given item clicked), the
 // buffer is saved when it changed, and closed. Message boxes go to standard
 // error as "<title>: <text>", after a line with the path of the file they
-// concern. Exit status: 0 no box, 1 a box was shown, 2 usage error, 128 + the
-// signal's number when SIGINT, SIGTERM, SIGHUP or SIGQUIT stopped the run
-// (after the file whose turn it was).
+// concern. Exit status: 0 no box, 1 a box was shown, 2 usage error. SIGINT,
+// SIGTERM, SIGHUP or SIGQUIT stop the run after the file whose turn it was;
+// idehost then ends by that signal (a shell reads 128 + its number). A signal
+// the caller ignores (nohup) stays ignored.
 
 #include <malloc.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,8 +53,10 @@ const char* const kUsage =
     "with a line that counts the files formatted, unchanged and refused. After\n"
     "--, every argument is a file.\n"
     "Exit status: 0 when no box was shown, 1 when one was, 2 for a usage error\n"
-    "(also a caption or shortcut that no menu item has), 128 + its number when a\n"
-    "signal stopped the run.\n";
+    "(also a caption or shortcut that no menu item has). SIGINT, SIGTERM, SIGHUP\n"
+    "and SIGQUIT stop the run after the current file; idehost then ends by that\n"
+    "signal (status 128 + its number). A signal ignored by the caller, as under\n"
+    "nohup, stays ignored.\n";
 
 int usageError(const std::string& why) {
   std::cerr << "idehost: " << why << "\n" << kUsage;
@@ -114,6 +119,10 @@ void catchStopSignals() {
   sigset_t stops;
   sigemptyset(&stops);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // What the caller ignores stays ignored: nohup, or a job started with &
+    // by a shell without job control.
+    struct sigaction inherited {};
+    if (::sigaction(s, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
     ::sigaction(s, &action, nullptr);
     sigaddset(&stops, s);
   }
@@ -121,6 +130,33 @@ void catchStopSignals() {
   // Over a file size limit a write fails with "File too large" and the file
   // is refused, instead of the process being killed mid-save.
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// A shell tells a program that a signal stopped from one that failed only by
+// how it ended: ending by the signal itself makes a loop around idehost stop
+// at Ctrl-C, as a loop around any program does.
+[[noreturn]] void endBySignal(int signal) {
+  std::cout.flush();
+  std::fflush(nullptr);
+  if (signal == SIGQUIT) {
+    // The run has wound down: a core of it helps no one, and would land in
+    // the folder the user formats.
+    struct rlimit none {
+      0, 0
+    };
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0);
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
 }
 
 // Breaks inside a box's text are carriage returns; on a terminal they would
@@ -193,6 +229,8 @@ int main(int argc, char** argv) {
     // Without its settings the expert would only say that it is missing:
     // the database is named with the reason instead, and nothing is formatted.
     if (std::string why = platform::registry::openError(); !why.empty()) {
+      std::string db = platform::registry::databasePath();
+      if (why.rfind(db + ":", 0) == 0) why = idehost::quotedName(db) + why.substr(db.size());
       std::cerr << "idehost: cannot open the settings database " << why << "\n";
       noSettings = true;
     } else {
@@ -237,19 +275,22 @@ int main(int argc, char** argv) {
       turnAnnounced = false;
       int boxesBefore = boxes;
       bool saved = false;
+      // Every step works on the file the system opens for the path given.
+      std::string path = idehost::systemPath(file);
       // What a killed save left: its new file holds nothing the user needs;
       // a backup of the old text is for the user to compare and remove
       // before the file is formatted again.
-      idehost::removeLeftoverTemp(file);
-      if (std::string leftover = idehost::leftoverBackup(file); !leftover.empty()) {
+      idehost::removeLeftoverTemp(path);
+      if (std::string leftover = idehost::leftoverBackup(path); !leftover.empty()) {
         platform::messageBox(nullptr, "not formatted: " + leftover, "idehost", platform::MB_OK);
-      } else if (host.openFile(file)) {
+      } else if (host.openFile(path)) {
         // Formatting a form formats its unit: without one there is nothing to do.
         const std::string& current = host.currentFile();
         if (!o.key && !o.click && current.size() > 4 && ::strcasecmp(current.c_str() + current.size() - 4, ".dfm") == 0) {
           std::string unit = current.substr(0, current.size() - 3) + "pas";
           if (!host.buffer(unit))
-            platform::messageBox(nullptr, "no unit " + unit + " beside this form file", "idehost", platform::MB_OK);
+            platform::messageBox(nullptr, "no unit " + idehost::quotedName(unit) + " beside this form file", "idehost",
+                                 platform::MB_OK);
         }
         if (!act()) {
           missingItem = true;
@@ -290,8 +331,11 @@ int main(int argc, char** argv) {
     std::cerr << "idehost: stopped by SIG" << sigabbrev_np(stop) << ": " << idehost::quotedName(o.files[visited]) << rest
               << "\n";
   }
+  // Whatever stopped the run, every file given is counted: one not formatted
+  // because of it counts as refused.
+  refused = static_cast<int>(o.files.size()) - formatted - unchanged;
   if (o.files.size() > 1 || stop)
     std::cerr << "idehost: " << formatted << " formatted, " << unchanged << " unchanged, " << refused << " refused\n";
-  if (stop) return 128 + stop;
+  if (stop) endBySignal(stop);
   return boxes > 0 || noSettings || unflushed ? 1 : missingItem ? 2 : 0;
 }

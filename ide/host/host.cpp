@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "ide/host/quoted_name.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/main_thread.h"
@@ -50,12 +52,6 @@ namespace {
 // other way to find it.
 thread_local Host* gLoading = nullptr;
 
-std::string absolutePath(const std::string& path) {
-  std::error_code ec;
-  auto p = std::filesystem::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
-}
-
 bool isReadOnlyFile(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return true;
@@ -77,6 +73,32 @@ bool endsWithNoCase(const std::string& s, std::string_view tail) {
 }
 
 }  // namespace
+
+std::string systemPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path full = fs::absolute(path, ec);
+  if (ec) return path;
+  // Cutting "x/.." away would name a file beside x even where x is a link.
+  fs::path head, tail;
+  bool dotDot = false;
+  for (const auto& part : full) {
+    if (part == "..") {
+      head /= tail;
+      head /= part;
+      tail.clear();
+      dotDot = true;
+    } else {
+      tail /= part;
+    }
+  }
+  if (!dotDot) return full.lexically_normal().string();
+  char* resolved = ::realpath(head.c_str(), nullptr);
+  if (!resolved) return full.string();
+  fs::path folder(resolved);
+  std::free(resolved);
+  return (tail.empty() ? folder : (folder / tail).lexically_normal()).string();
+}
 
 Host::Host(HostConfig config)
     : config_(std::move(config)),
@@ -134,13 +156,13 @@ bool Host::loadExpert(const std::string& path, const std::string& entryName) {
   std::string entry = entryName.empty() ? ide::initExpertName(config_.ideVersion) : entryName;
   expertModule_ = platform::modules::load(path);
   if (!expertModule_) {
-    box("Cannot load the expert library " + path + ".");
+    box("Cannot load the expert library " + quotedName(path) + ".");
     return false;
   }
   auto init = reinterpret_cast<ide::InitExpertProc>(
       platform::modules::findExport(expertModule_, entry.c_str()));
   if (!init) {
-    box("The library " + path + " has no entry point " + entry + ".");
+    box("The library " + quotedName(path) + " has no entry point " + entry + ".");
     platform::modules::release(std::exchange(expertModule_, nullptr));
     return false;
   }
@@ -163,7 +185,7 @@ std::shared_ptr<Buffer> Host::buffer(const std::string& path) const {
 }
 
 bool Host::openFile(const std::string& path) {
-  std::string full = absolutePath(path);
+  std::string full = systemPath(path);
   if (buffer(full)) {
     currentFile_ = full;
     return true;
@@ -178,7 +200,7 @@ bool Host::openFile(const std::string& path) {
   if (!err && !S_ISREG(st.st_mode)) err = EINVAL;
   if (err) {
     if (fd >= 0) ::close(fd);
-    box("Cannot open file " + full + ": " + (err == EINVAL ? "not a regular file" : std::strerror(err)) + ".");
+    box("Cannot open file " + quotedName(full) + ": " + (err == EINVAL ? "not a regular file" : std::strerror(err)) + ".");
     return false;
   }
   auto b = std::make_shared<Buffer>(fd, static_cast<std::size_t>(st.st_size));
@@ -211,7 +233,7 @@ bool Host::saveChanged() {
                         : b->damaged() ? kChangedWhileOpen
                                        : saveFile(b->path, b->text(), b->identity ? &*b->identity : nullptr);
     if (!error.empty()) {
-      box("Cannot write file " + b->path + ": " + error + ".");
+      box("Cannot write file " + quotedName(b->path) + ": " + error + ".");
       ok = false;
       continue;
     }

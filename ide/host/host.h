@@ -30,6 +30,15 @@ struct HostConfig {
 
 class HostToolServices;
 
+// The absolute path of the file the system opens for `path`. A ".." is
+// resolved as the system resolves it, after the link before it (so
+// "link/../U.pas" is beside the folder the link points to, not beside the
+// link); a path without ".." is made absolute and loses only its "." parts,
+// and a last part that is a link stays. Where the part up to the last ".."
+// cannot be resolved, the path is only made absolute, so that opening it
+// fails as opening the path given would.
+std::string systemPath(const std::string& path);
+
 class Host {
  public:
   explicit Host(HostConfig config);

@@ -225,4 +225,70 @@ TEST_F(HostTest, SavesOnlyChangedBuffersKeepingTheFileMode) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// "x/.." is resolved as the system resolves it: after the link x.
+TEST_F(HostTest, SystemPathIsTheFileTheSystemOpens) {
+  std::string root = sandbox.root();
+  std::filesystem::create_directories(root + "/proj");
+  std::filesystem::create_directories(root + "/other/sub");
+  std::filesystem::create_symlink("../other/sub", root + "/proj/link");
+  file("proj/U.pas", "unit U;");
+  std::filesystem::create_symlink("U.pas", root + "/proj/alias.pas");
+  struct Case {
+    std::string path, expected;
+  };
+  for (const auto& c : {
+           Case{root + "/proj/link/../U.pas", root + "/other/U.pas"},
+           Case{root + "/proj/link/sub2/../../U.pas", root + "/proj/link/sub2/../../U.pas"},  // no sub2: unresolved
+           Case{root + "/proj/link/./../x/./U.pas", root + "/other/x/U.pas"},
+           Case{root + "/proj/./link/U.pas", root + "/proj/link/U.pas"},     // a link without ".." stays
+           Case{root + "/proj//alias.pas", root + "/proj/alias.pas"},        // and so does the last part
+           Case{root + "/proj/link/..", root + "/other"},
+           Case{root + "/missing/../proj/U.pas", root + "/missing/../proj/U.pas"},  // the system fails too
+           Case{root + "/proj/U.pas/../U.pas", root + "/proj/U.pas/../U.pas"},      // not a folder
+       }) {
+    EXPECT_EQ(idehost::systemPath(c.path), c.expected) << c.path;
+  }
+  // A relative path is taken from the working folder.
+  auto here = std::filesystem::current_path();
+  std::filesystem::current_path(root + "/proj");
+  EXPECT_EQ(idehost::systemPath("link/../U.pas"), root + "/other/U.pas");
+  EXPECT_EQ(idehost::systemPath("U.pas"), root + "/proj/U.pas");
+  std::filesystem::current_path(here);
+}
+
+TEST_F(HostTest, OpensTheFileTheSystemOpensAndNamesIt) {
+  idehost::Host host({2, {}, {}});
+  std::filesystem::create_directories(sandbox.root() + "/proj");
+  std::filesystem::create_directories(sandbox.root() + "/other/sub");
+  std::filesystem::create_symlink("../other/sub", sandbox.root() + "/proj/link");
+  file("proj/U.pas", "beside the link");
+  std::string other = file("other/U.pas", "the file the system opens");
+  ASSERT_TRUE(host.openFile(sandbox.root() + "/proj/link/../U.pas"));
+  EXPECT_EQ(host.currentFile(), other);
+  EXPECT_EQ(host.buffer(other)->text(), "the file the system opens");
+  host.closeAll();
+  ::unlink(other.c_str());
+  EXPECT_FALSE(host.openFile(sandbox.root() + "/proj/link/../U.pas"));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open file " + other + ": No such file or directory."});
+}
+
+TEST_F(HostTest, APathWithAControlCharacterIsQuotedInEveryBox) {
+  idehost::Host host({2, {}, {}});
+  std::string dir = sandbox.root() + "/a\nb\x1b";
+  std::filesystem::create_directories(dir);
+  std::string q = "\"" + sandbox.root() + "/a\\nb\\x1b";
+  EXPECT_FALSE(host.openFile(dir + "/missing.pas"));
+  EXPECT_FALSE(host.loadExpert(dir + "/expert.so"));
+  std::string path = file("a\nb\x1b/U.pas", "old");
+  ASSERT_TRUE(host.openFile(path));
+  host.buffer(path)->replace("new", false);
+  writeFile(path, "changed on disk meanwhile");
+  EXPECT_FALSE(host.saveChanged());
+  auto texts = boxes.texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Cannot open file " + q + "/missing.pas\": No such file or directory.");
+  EXPECT_EQ(texts[1], "Cannot load the expert library " + q + "/expert.so\".");
+  EXPECT_EQ(texts[2].rfind("Cannot write file " + q + "/U.pas\": ", 0), 0u) << texts[2];
+}
+
 }  // namespace
