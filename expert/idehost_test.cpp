@@ -620,12 +620,14 @@ TEST_F(IdehostTest, AStopSignalEndsIdehostByThatSignal) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal);
     auto files = tree("direct" + std::to_string(signal), 100);
-    // A core limit that would let SIGQUIT's default action write a core.
-    pid_t pid = start(files, [] {
+    // A core limit that would let SIGQUIT's default action write a core;
+    // the signal as a terminal leaves it, whatever runs the tests.
+    pid_t pid = start(files, [signal] {
       struct rlimit unlimited {
         RLIM_INFINITY, RLIM_INFINITY
       };
       ::setrlimit(RLIMIT_CORE, &unlimited);
+      ::signal(signal, SIG_DFL);
     });
     awaitFirstSave(files[0]);
     ::kill(pid, signal);
@@ -645,6 +647,7 @@ TEST_F(IdehostTest, AStopSignalEndsIdehostByThatSignal) {
   pid_t shell = ::fork();
   if (shell == 0) {
     ::setpgid(0, 0);
+    ::signal(SIGINT, SIG_DFL);
     int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(o, 1);
     ::dup2(o, 2);
