@@ -56,6 +56,9 @@ class IdehostTest : public ::testing::Test {
       ::dup2(o, 1);
       ::dup2(e, 2);
       if (::chdir(sandbox.root().c_str()) != 0) ::_exit(126);
+      // The stop signals start with their default action, as from a terminal,
+      // whatever runs the tests (nohup ignores SIGHUP); a test may change them.
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, SIG_DFL);
       if (prepare) prepare();
       ::execv(argv[0], argv.data());
       ::_exit(127);
