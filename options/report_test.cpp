@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
 #include "options/app.h"
+#include "options/prefer.h"
 #include "options/qorcopy.h"
 #include "options/report_test_support.h"
 #include "options/test_helpers.h"
@@ -16,6 +19,7 @@ namespace {
 
 using options::testing::Boxes;
 using options::testing::entries;
+using options::testing::inChild;
 using options::testing::modeOf;
 using options::testing::reportFolders;
 using options::testing::tree;
@@ -419,6 +423,70 @@ TEST_F(ReportTest, AnUnreadableSourceKeepsTheFormAndLeavesNothing) {
   ASSERT_EQ(mail.sent.size(), 1u);
   EXPECT_EQ(mail.sent[0].body, "Typed with care.");
   EXPECT_EQ(entries(*mail.sent[0].attachment).size(), 2u);
+}
+
+// A FIFO as the source: said at the start and at OK without waiting for a
+// writer, and the form comes back as typed.
+TEST_F(ReportTest, AFifoAsTheSourceKeepsTheForm) {
+  std::string fifo = sandbox.root() + "/src/f.pas";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string said = "Cannot open file " + fifo + ": it is not a regular file";
+  view.source = fifo;
+  view.memo = "Typed with care.";
+  view.answers = {true, false};
+  auto outcome = inChild([&] {
+    Boxes boxes;
+    sender().SendBugReport();
+    std::string out = std::to_string(view.shown) + "|" + view.memo + "|" + std::to_string(mail.sent.size());
+    for (const auto& t : boxes.texts) out += "|" + t;
+    return out;
+  });
+  ASSERT_TRUE(outcome) << "the report waited on the FIFO";
+  EXPECT_EQ(*outcome, "2|Typed with care.|0|" + said + "|" + said);
+  EXPECT_EQ(tree(temp()), Strings{});
+}
+
+// Every file read on the way to a report must be a regular file, and the
+// open never waits: a FIFO is refused at once, by each reader.
+TEST(RegularFiles, AFifoIsRefusedWithoutWaiting) {
+  testing_support::Sandbox sandbox;
+  std::string fifo = sandbox.root() + "/f.pas";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string archive = sandbox.root() + "/a.zip";
+  struct Case {
+    std::string reader;
+    std::function<std::string()> read;
+    std::string said;
+  };
+  const std::string notRegular = fifo + ": it is not a regular file";
+  for (const Case& c : {
+           Case{"source check", [&] { return options::sourceFileProblem(fifo).value_or("read"); },
+                "Cannot open file " + notRegular},
+           Case{"source copy",
+                [&] {
+                  options::CopyFileChunked(fifo, sandbox.root() + "/copy");
+                  return std::string("copied");
+                },
+                "Cannot open file " + notRegular},
+           Case{"archive",
+                [&] { return std::to_string(options::ZipArchiveWriter().addFiles(archive, {fifo}, 9)); },
+                "Unable to write the archive " + archive + ": cannot read " + notRegular},
+           Case{"INI file",
+                [&] {
+                  prefer::TPreferences prefs;
+                  prefs.SetPreference(prefer::TStoragePref::pIniFile);
+                  prefs.SetIniFileName(fifo);
+                  return prefs.ReadString("Preferences", "LastUser", "read");
+                },
+                "Cannot open file " + notRegular},
+       }) {
+    SCOPED_TRACE(c.reader);
+    auto said = inChild(c.read);
+    ASSERT_TRUE(said) << "waited on the FIFO";
+    EXPECT_EQ(*said, c.said);
+  }
+  EXPECT_FALSE(std::filesystem::exists(sandbox.root() + "/copy"));
+  EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
 // A report that cannot be made whole is said; its files go, the form
