@@ -155,9 +155,11 @@ int ReportSender::mailAndWait(const MailMessage& message) {
 }
 
 void ReportSender::keepForHand(int result, const MailMessage& message, ReportFolder* folder) {
+  // A status of its own means it ran and refused; otherwise it never ran.
   std::string said = result == kMailStillRunning
                          ? "The mail program has not answered yet, so the report may not have reached it."
-                         : "The mail program could not be started: " + services_.mail.failureReason(result) + ".";
+                     : result > 0 ? "The report did not reach the mail program: " + services_.mail.failureReason(result) + "."
+                                  : "The mail program could not be started: " + services_.mail.failureReason(result) + ".";
   std::string text = "To: " + message.recipient + "\nSubject: " + message.subject + "\n";
   if (message.attachment) text += "Attach: " + *message.attachment + "\n";
   text += "\n" + message.body;

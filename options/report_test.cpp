@@ -4,10 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "options/app.h"
+#include "options/mail.h"
 #include "options/prefer.h"
 #include "options/qorcopy.h"
 #include "options/report_test_support.h"
@@ -61,9 +64,14 @@ class FakeView : public options::ReportView {
   std::string specificName() const override { return source; }
   void hideFileGroup() override { groupHidden = true; }
   void beginWait() override { busy = onScreen; }
-  // The user closes the waiting form at once.
+  // The user closes the waiting form at once, unless told to wait.
+  bool userWaits = false;
   bool keepWaiting() override {
     ++waits;
+    if (userWaits) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return true;
+    }
     onScreen = busy = false;
     return busy;
   }
@@ -206,7 +214,7 @@ TEST_F(ReportTest, AFailedMailKeepsTheReportAndSaysWhere) {
     int result;
     std::string said;
   };
-  for (const Case& c : {Case{3, "The mail program could not be started: the mail program ended with status 3."},
+  for (const Case& c : {Case{3, "The report did not reach the mail program: the mail program ended with status 3."},
                         Case{options::kMailNotFound, "The mail program could not be started: there is no mail program."},
                         Case{options::kMailStillRunning,
                              "The mail program has not answered yet, so the report may not have reached it."}}) {
@@ -245,9 +253,45 @@ TEST_F(ReportTest, AFailedMailKeepsTheReportAndSaysWhere) {
             "To: " + std::string(options::kEnhancementAddress) +
                 "\nSubject: Quillomate Enhancement\n\nFaster.\n\nE-Mail Message Automatically Generated With "
                 "Quillomate Options Interface 1.0\n");
-  EXPECT_EQ(boxes.texts, Strings{"The mail program could not be started: the mail program ended with status 3.\n"
+  EXPECT_EQ(boxes.texts, Strings{"The report did not reach the mail program: the mail program ended with status 3.\n"
                                  "Please mail the report by hand to " + std::string(options::kEnhancementAddress) +
                                  "; it is kept here:\n" + dir + "/report.txt (the text)"});
+}
+
+// What xdg-email's exit status means, said as the first line of the box: it
+// ran, so the mail program was not "not started".
+TEST_F(ReportTest, XdgEmailStatusesAreSaidAsWhatTheyMean) {
+  std::string bin = sandbox.root() + "/bin";
+  options::testing::PathFirst path(bin);
+  options::XdgEmailSender xdg;
+  view.userWaits = true;
+  struct Case {
+    int status;
+    std::string said;
+  };
+  const std::string lead = "The report did not reach the mail program: xdg-email ended with status ";
+  for (const Case& c : {
+           Case{1, lead + "1: an error in its command line."},
+           Case{2, lead + "2: one of the files passed to it does not exist."},
+           Case{3, lead + "3: a tool it needs was not found."},
+           Case{4, lead + "4: the mail program failed."},
+           Case{5, lead + "5: no permission to read one of the files passed to it."},
+       }) {
+    SCOPED_TRACE(c.status);
+    options::testing::standIn(bin, "xdg-email", "exit " + std::to_string(c.status) + "\n");
+    Boxes boxes;
+    options::ReportSender(view, {xdg, *archive, clipboard, [this] { return tick; }}).SendEnhancementRequest();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].substr(0, boxes.texts[0].find('\n')), c.said);
+    std::filesystem::remove_all(folder());
+  }
+  ::setenv("PATH", "/nonexistent", 1);
+  Boxes boxes;
+  options::ReportSender(view, {xdg, *archive, clipboard, [this] { return tick; }}).SendEnhancementRequest();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_TRUE(boxes.texts[0].starts_with(
+      "The mail program could not be started: xdg-email was not found (it comes with xdg-utils).\n"))
+      << boxes.texts[0];
 }
 
 TEST_F(ReportTest, ClosingTheWaitingFormStopsTheWait) {
