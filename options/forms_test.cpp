@@ -590,7 +590,7 @@ TEST_F(FormsTest, AReportIsQueuedOnlyWhenTheMailProgramTookIt) {
   send(false);
   send(true);
   ASSERT_EQ(boxes.texts.size(), 2u);
-  for (const auto& text : boxes.texts) EXPECT_TRUE(text.starts_with("The mail program could not be started")) << text;
+  for (const auto& text : boxes.texts) EXPECT_TRUE(text.starts_with("The report did not reach the mail program")) << text;
   boxes.texts.clear();
 
   options::testing::standIn(bin, "xdg-email", "exit 0\n");
@@ -749,46 +749,6 @@ TEST_F(FormsTest, ClipboardOfTheDesktop) {
   QtClipboard qt;
   qt.setText("copied text");
   EXPECT_EQ(QApplication::clipboard()->text(), "copied text");
-}
-
-TEST(InstanceChannel, ASecondStartAsksTheFirstToComeForward) {
-  testing_support::Sandbox sandbox;
-  QString path = QString::fromStdString(sandbox.root() + "/options.socket");
-  InstanceChannel first(path);
-  EXPECT_FALSE(InstanceChannel(path).raiseOther(200)) << "nobody listens yet";
-  ASSERT_TRUE(first.listen());
-  QSignalSpy raised(&first, &InstanceChannel::raiseRequested);
-  InstanceChannel second(path);
-  EXPECT_TRUE(second.raiseOther());
-  EXPECT_TRUE(raised.wait(2000) || raised.count() == 1);
-}
-
-TEST(Program, ASecondDialogStartEnds) {
-  testing_support::Sandbox sandbox;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.root() + "/config"));
-  env.remove("XDG_RUNTIME_DIR");
-  const QString program = QStringLiteral(QM_BIN_DIR "/options");
-  const std::string socket = sandbox.root() + "/config/quillomate/quillomate-options.socket";
-
-  QProcess first;
-  first.setProcessEnvironment(env);
-  first.start(program, {});
-  ASSERT_TRUE(first.waitForStarted());
-  for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_TRUE(std::filesystem::exists(socket)) << "the dialog listens for later starts";
-
-  QProcess second;
-  second.setProcessEnvironment(env);
-  second.start(program, {});
-  EXPECT_TRUE(second.waitForFinished(10000));
-  EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_EQ(first.state(), QProcess::Running);
-
-  first.kill();
-  first.waitForFinished(5000);
 }
 
 TEST(KeyCodes, QtKeysToVirtualKeys) {

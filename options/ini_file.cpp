@@ -1,11 +1,18 @@
 #include "options/ini_file.h"
 
 #include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
 
+#include "options/regular_file.h"
 #include "platform/registry.h"
 #include "settings/encoding.h"
 
@@ -32,7 +39,20 @@ IniFile::IniFile(std::string fileName) {
 
 std::vector<IniFile::Section> IniFile::load() const {
   std::vector<Section> sections;
-  std::ifstream in(path_);
+  // No file yet is an empty one; a file that cannot be read is said.
+  std::string reason;
+  int fd = options::openRegularFile(path_, reason);
+  if (fd < 0 && errno == ENOENT) return sections;
+  if (fd < 0) throw std::runtime_error("Cannot open file " + path_ + ": " + reason);
+  std::string text;
+  char buffer[8192];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+  int error = n < 0 ? errno : 0;
+  ::close(fd);
+  if (error != 0) throw std::runtime_error("Error reading file " + path_ + ": " + std::strerror(error));
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::string_view l = trim(line);

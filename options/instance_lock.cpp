@@ -6,31 +6,61 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
+#include <cstring>
 
 #include "platform/registry.h"
 
 namespace options {
 
 std::string instanceDirectory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code ec;
-  if (runtime && *runtime == '/' && std::filesystem::is_directory(runtime, ec)) return runtime;
-  auto folder = std::filesystem::path(platform::registry::databasePath()).parent_path();
-  std::filesystem::create_directories(folder, ec);
-  return folder.string();
+  std::string db = platform::registry::databasePath();
+  std::string folder = db.substr(0, db.rfind('/'));
+  for (std::size_t i = 1; i <= folder.size(); ++i)
+    if (i == folder.size() || folder[i] == '/') ::mkdir(folder.substr(0, i).c_str(), 0700);
+  return folder;
 }
 
-InstanceLock::InstanceLock(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  // A lock that cannot be had at all guards nothing: the program runs.
-  if (fd_ < 0) return;
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    another_ = errno == EWOULDBLOCK;
+InstanceLock::InstanceLock(const std::string& path) : path_(path) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+  // A lock file that this user may only read locks as well; a folder that
+  // takes no new file and holds none leaves the start unguarded, as it
+  // leaves the store unchanged too (its journal cannot be made there).
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd_ = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (fd_ < 0 && errno == ENOENT) return;
+  }
+  if (fd_ < 0) {
+    problem_ = "Cannot use the lock file " + path + ": " + std::strerror(errno);
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem_ = "Cannot use the lock file " + path + ": it is not a regular file";
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  take();
+}
+
+void InstanceLock::take() {
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    held_ = true;
+    another_ = false;
+  } else if (errno == EWOULDBLOCK) {
+    another_ = true;
+  } else {
+    problem_ = "Cannot use the lock file " + path_ + ": " + std::strerror(errno);
+    another_ = false;
     ::close(fd_);
     fd_ = -1;
   }
+}
+
+bool InstanceLock::retake() {
+  if (another_ && fd_ >= 0) take();
+  return held_;
 }
 
 InstanceLock::~InstanceLock() {

@@ -1,14 +1,15 @@
 #pragma once
-// The single-instance guard's lock: a lock file that the first process of the
-// program holds until it ends. Every start, in either mode, takes or tests
-// the same lock.
+// The single-instance guard's lock: a lock file beside the settings database
+// that the first process of the program holds until it ends. Every start, in
+// either mode, takes or tests the same lock, so one settings store has one
+// options dialog, whatever the environment of each start.
 
 #include <string>
 
 namespace options {
 
-// Where the lock and the dialog's socket live: $XDG_RUNTIME_DIR when set,
-// else the user's configuration folder of this system.
+// The folder of the settings database, where the lock and the dialog's
+// socket live; made (mode 0700) when missing.
 std::string instanceDirectory();
 
 class InstanceLock {
@@ -19,10 +20,22 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
   // Another process holds the lock; this one does not.
   bool anotherRunning() const { return another_; }
+  // This process holds the lock.
+  bool held() const { return held_; }
+  // Tries again to take a lock that another process held; true once held.
+  bool retake();
+  // Why no lock could be had at all, naming the file; empty when the lock
+  // is held or another holds it, and when the folder takes no new file and
+  // has no lock file (a store this user cannot change).
+  const std::string& problem() const { return problem_; }
 
  private:
+  void take();
   int fd_ = -1;
   bool another_ = false;
+  bool held_ = false;
+  std::string path_;
+  std::string problem_;
 };
 
 }  // namespace options

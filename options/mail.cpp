@@ -34,7 +34,7 @@ std::string XdgEmailSender::failureReason(int result) const {
     case kMailNotRun: return "xdg-email could not be run, or it did not end normally";
     case 1: return ended + ": an error in its command line";
     case 2: return ended + ": one of the files passed to it does not exist";
-    case 3: return ended + ": no mail program was found";
+    case 3: return ended + ": a tool it needs was not found";
     case 4: return ended + ": the mail program failed";
     case 5: return ended + ": no permission to read one of the files passed to it";
     default: return MailSender::failureReason(result);

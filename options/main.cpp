@@ -2,6 +2,8 @@
 // bug report or enhancement request.
 
 #include <QApplication>
+#include <chrono>
+#include <thread>
 
 #include "options/app.h"
 #include "options/command_line.h"
@@ -11,19 +13,30 @@
 #include "options/qt_support.h"
 #include "options/text_entry_form.h"
 #include "options/zip_archive.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr std::string_view kReportOpen =
+    "A bug report or an enhancement request is open. Please send it or cancel it first, then open the "
+    "options again.";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace options;
   std::vector<std::string> args(argv + 1, argv + argc);
-  // Both modes take the guard under the same name, the program's default
-  // title, before anything else.
-  const std::string title = defaultTitle(argc > 0 ? argv[0] : "options");
-  setApplicationTitle(title);
-  const std::string base = instanceDirectory() + "/quillomate-" + title;
-  InstanceLock lock(base + ".lock");
+  // Both modes take the guard before anything else. It lies beside the
+  // settings database, so every start on one store meets it.
+  setApplicationTitle(defaultTitle(argc > 0 ? argv[0] : "options"));
+  const std::string folder = instanceDirectory();
+  InstanceLock lock(folder + "/options.lock");
+  const QString socket = QString::fromStdString(folder + "/options.socket");
 
   QApplication app(argc, argv);
-  installQtMessageBoxSink();
+  // Where no one can answer a box (no display), it goes to standard error.
+  if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
+    installQtMessageBoxSink();
   QtClipboard clipboard;
   ZipArchiveWriter archive;
   XdgEmailSender mail;
@@ -31,8 +44,19 @@ int main(int argc, char** argv) {
 
   CommandLine commandLine = parseCommandLine(args);
   if (commandLine.mode != CommandLine::Mode::Dialog) {
+    // A report is never refused. Holding the guard, it answers a dialog
+    // start: its box, or else its form, comes forward.
+    InstanceChannel channel(socket, "report");
     try {
       TTextEntryForm form(services);
+      if (lock.held()) {
+        channel.listen();
+        QObject::connect(&channel, &InstanceChannel::raiseRequested, &form, [&form] {
+          QWidget* shown = QApplication::activeModalWidget();
+          if (!shown && form.isVisible()) shown = &form;
+          if (shown) bringToFront(*shown);
+        });
+      }
       form.SetSourceFileName(commandLine.sourceFile);
       if (commandLine.mode == CommandLine::Mode::Enhancement) form.SendEnhancementRequest();
       else form.SendBugReport();
@@ -44,12 +68,26 @@ int main(int argc, char** argv) {
   }
 
   setApplicationTitle("Quillomate for Delphi");
-  InstanceChannel channel(QString::fromStdString(base + ".socket"));
-  if (lock.anotherRunning()) {
-    // The running dialog, if it is one, comes forward; this start ends.
-    channel.raiseOther();
-    return 0;
+  InstanceChannel channel(socket, "dialog");
+  // The holder may have only just started and not listen yet, or may be
+  // ending: ask for a few seconds, taking the lock when it comes free.
+  for (int tries = 0; lock.anotherRunning() && !lock.retake(); ++tries) {
+    if (auto other = channel.askOther()) {
+      if (*other == "report") {
+        showMessage(kReportOpen);
+        return 1;
+      }
+      return 0;  // the open dialog came forward
+    }
+    if (tries == 30) {
+      showMessage("The options are already open on the settings " + platform::registry::databasePath() +
+                  ", but their window could not be brought forward.");
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (!lock.problem().empty())
+    showMessage(lock.problem() + ".\nA second options dialog could open on the same settings meanwhile.");
   TForm1 form(services);
   channel.listen();
   QObject::connect(&channel, &InstanceChannel::raiseRequested, &form, [&form] { bringToFront(form); });

@@ -1,7 +1,10 @@
 // The program's start and its stand-ins for mail and the single-instance
 // guard.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -102,15 +105,62 @@ TEST(InstanceLock, FirstHoldsUntilItEnds) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(InstanceLock, DirectoryFallsBackToTheConfigFolder) {
+// The lock belongs to the store: beside the database, whatever
+// XDG_RUNTIME_DIR says.
+TEST(InstanceLock, LivesBesideTheDatabase) {
   testing_support::Sandbox sandbox;
   const char* old = std::getenv("XDG_RUNTIME_DIR");
   std::string saved = old ? old : "";
-  ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(options::instanceDirectory(), sandbox.root() + "/config/quillomate");
-  ::setenv("XDG_RUNTIME_DIR", sandbox.root().c_str(), 1);
-  EXPECT_EQ(options::instanceDirectory(), sandbox.root());
+  for (const char* runtime : {static_cast<const char*>(nullptr), "/", "/nonexistent"}) {
+    if (runtime) ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(options::instanceDirectory(), sandbox.root() + "/config/quillomate") << (runtime ? runtime : "unset");
+  }
   if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  ASSERT_EQ(::stat((sandbox.root() + "/config/quillomate").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// In a folder this user cannot write, a lock file there (even one it may
+// only read) still locks; without one the start goes on unguarded and
+// quietly, as nothing can change that store. A lock file that is no regular
+// file is said.
+TEST(InstanceLock, AFolderTheUserCannotWrite) {
+  testing_support::Sandbox sandbox;
+  const uid_t nobody = 65534;
+  std::string folder = sandbox.root() + "/ro";
+  ::mkdir(folder.c_str(), 0700);
+  ASSERT_EQ(::chown(sandbox.root().c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+  std::string lockFile = folder + "/options.lock";
+  testing_support::writeFile(lockFile, "");
+  ASSERT_EQ(::chown(lockFile.c_str(), nobody, nobody), 0);
+  ::chmod(lockFile.c_str(), 0400);
+  ::chmod(folder.c_str(), 0500);
+  // As another user, since root writes anywhere.
+  auto asNobody = [&](const std::string& path) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(9);
+      options::InstanceLock first(path);
+      options::InstanceLock second(path);
+      int code = (first.held() ? 1 : 0) | (second.anotherRunning() ? 2 : 0) | (first.problem().empty() ? 0 : 4);
+      ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(asNobody(lockFile), 1 | 2) << "a lock file it may only read";
+  EXPECT_EQ(asNobody(folder + "/other.lock"), 0) << "none, and none can be made";
+
+  ::chmod(folder.c_str(), 0700);
+  ASSERT_EQ(::mkfifo((folder + "/fifo.lock").c_str(), 0600), 0);
+  options::InstanceLock fifo(folder + "/fifo.lock");
+  EXPECT_FALSE(fifo.held());
+  EXPECT_FALSE(fifo.anotherRunning());
+  EXPECT_EQ(fifo.problem(), "Cannot use the lock file " + folder + "/fifo.lock: it is not a regular file");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "options/regular_file.h"
+
 namespace options {
 namespace {
 
@@ -52,12 +54,11 @@ bool writeFully(int fd, const char* buffer, std::size_t size) {
 }  // namespace
 
 bool CopyFileChunked(const std::string& source, const std::string& target) {
-  Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) throw std::runtime_error("Cannot open file " + source + because(errno));
+  std::string reason;
+  Fd in{openRegularFile(source, reason)};
+  if (in.fd < 0) throw std::runtime_error("Cannot open file " + source + ": " + reason);
   struct stat st {};
   if (::fstat(in.fd, &st) != 0) throw std::runtime_error("Cannot open file " + source + because(errno));
-  if (S_ISDIR(st.st_mode)) throw std::runtime_error("Cannot open file " + source + because(EISDIR));
-  if (!S_ISREG(st.st_mode)) throw std::runtime_error("Cannot open file " + source + ": it is not a regular file");
   auto size = static_cast<std::size_t>(st.st_size);
   std::size_t chunk = std::min(size, kCopyChunk);
   std::vector<char> buffer(chunk);

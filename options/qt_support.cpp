@@ -148,7 +148,8 @@ unsigned virtualKeyOf(int key) {
   }
 }
 
-InstanceChannel::InstanceChannel(QString socketPath, QObject* parent) : QObject(parent), path_(std::move(socketPath)) {}
+InstanceChannel::InstanceChannel(QString socketPath, QByteArray kind, QObject* parent)
+    : QObject(parent), path_(std::move(socketPath)), kind_(std::move(kind)) {}
 
 InstanceChannel::~InstanceChannel() = default;
 
@@ -162,19 +163,25 @@ bool InstanceChannel::listen() {
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
       connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-      s->disconnectFromServer();
+      s->write(kind_ + "\n");
+      s->flush();
+      s->disconnectFromServer();  // after the answer is written
       emit raiseRequested();
     }
   });
   return true;
 }
 
-bool InstanceChannel::raiseOther(int timeoutMs) const {
+std::optional<QByteArray> InstanceChannel::askOther(int timeoutMs) const {
   QLocalSocket socket;
   socket.connectToServer(path_);
-  if (!socket.waitForConnected(timeoutMs)) return false;
-  socket.disconnectFromServer();
-  return true;
+  if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
+  while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {
+  }
+  QByteArray answer = socket.readLine().trimmed();
+  socket.abort();
+  if (answer.isEmpty()) return std::nullopt;
+  return answer;
 }
 
 void bringToFront(QWidget& window) {

@@ -55,23 +55,26 @@ void placeButtonRow(const std::vector<PlacedButton>& row, int y, int height);
 // The platform's virtual-key code of a Qt key; 0 for a key without one.
 unsigned virtualKeyOf(int qtKey);
 
-// The running dialog listens here; a second start connects and asks it to
-// come to the front.
+// The first start, dialog or report, listens here; a later dialog start
+// connects, learns what the first one is, and asks it to come forward.
 class InstanceChannel : public QObject {
   Q_OBJECT
  public:
-  explicit InstanceChannel(QString socketPath, QObject* parent = nullptr);
+  // `kind` is what this start tells a later one: "dialog" or "report".
+  InstanceChannel(QString socketPath, QByteArray kind, QObject* parent = nullptr);
   ~InstanceChannel() override;
   // Listens for later starts; false when that cannot be done.
   bool listen();
-  // Asks the listening instance to come forward; false when none answers.
-  bool raiseOther(int timeoutMs = 1000) const;
+  // Asks the listening instance to come forward: what it is, or nullopt
+  // when none answers.
+  std::optional<QByteArray> askOther(int timeoutMs = 1000) const;
 
  signals:
   void raiseRequested();
 
  private:
   QString path_;
+  QByteArray kind_;
   QLocalServer* server_ = nullptr;
 };
 

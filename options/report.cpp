@@ -15,6 +15,7 @@
 #include "options/profile.h"
 #include "options/qor_registry.h"
 #include "options/qorcopy.h"
+#include "options/regular_file.h"
 #include "platform/message_box.h"
 #include "platform/temp_folder.h"
 #include "settings/store.h"
@@ -122,13 +123,10 @@ std::int32_t systemTickCount() {
 }
 
 std::optional<std::string> sourceFileProblem(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "Cannot open file " + path + ": " + std::strerror(errno);
-  struct stat st {};
-  int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  std::string reason;
+  int fd = openRegularFile(path, reason);
+  if (fd < 0) return "Cannot open file " + path + ": " + reason;
   ::close(fd);
-  if (error == EINVAL) return "Cannot open file " + path + ": it is not a regular file";
-  if (error != 0) return "Cannot open file " + path + ": " + std::strerror(error);
   return std::nullopt;
 }
 
@@ -157,9 +155,11 @@ int ReportSender::mailAndWait(const MailMessage& message) {
 }
 
 void ReportSender::keepForHand(int result, const MailMessage& message, ReportFolder* folder) {
+  // A status of its own means it ran and refused; otherwise it never ran.
   std::string said = result == kMailStillRunning
                          ? "The mail program has not answered yet, so the report may not have reached it."
-                         : "The mail program could not be started: " + services_.mail.failureReason(result) + ".";
+                     : result > 0 ? "The report did not reach the mail program: " + services_.mail.failureReason(result) + "."
+                                  : "The mail program could not be started: " + services_.mail.failureReason(result) + ".";
   std::string text = "To: " + message.recipient + "\nSubject: " + message.subject + "\n";
   if (message.attachment) text += "Attach: " + *message.attachment + "\n";
   text += "\n" + message.body;

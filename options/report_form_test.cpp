@@ -122,8 +122,8 @@ TEST_F(ReportFormTest, NoMailProgramKeepsTheArchiveAndTheTextAndSaysWhere) {
   EXPECT_EQ(entries(dir + "/qumo42.zip").size(), 2u);
   EXPECT_TRUE(readFile(dir + "/report.txt").ends_with("\n\nIt broke.\n"));
   EXPECT_EQ(boxes.texts,
-            Strings{"The mail program could not be started: xdg-email ended with status 3: no mail program was "
-                    "found.\nPlease mail the report by hand to " + std::string(kBugReportAddress) +
+            Strings{"The report did not reach the mail program: xdg-email ended with status 3: a tool it needs "
+                    "was not found.\nPlease mail the report by hand to " + std::string(kBugReportAddress) +
                     "; it is kept here:\n" + dir + "/report.txt (the text)\n" + dir +
                     "/qumo42.zip (the archive to attach)"});
   EXPECT_FALSE(form.isVisible());

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "options/app.h"
+#include "options/mail.h"
+#include "options/prefer.h"
 #include "options/qorcopy.h"
 #include "options/report_test_support.h"
 #include "options/test_helpers.h"
@@ -16,6 +22,7 @@ namespace {
 
 using options::testing::Boxes;
 using options::testing::entries;
+using options::testing::inChild;
 using options::testing::modeOf;
 using options::testing::reportFolders;
 using options::testing::tree;
@@ -57,9 +64,14 @@ class FakeView : public options::ReportView {
   std::string specificName() const override { return source; }
   void hideFileGroup() override { groupHidden = true; }
   void beginWait() override { busy = onScreen; }
-  // The user closes the waiting form at once.
+  // The user closes the waiting form at once, unless told to wait.
+  bool userWaits = false;
   bool keepWaiting() override {
     ++waits;
+    if (userWaits) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return true;
+    }
     onScreen = busy = false;
     return busy;
   }
@@ -202,7 +214,7 @@ TEST_F(ReportTest, AFailedMailKeepsTheReportAndSaysWhere) {
     int result;
     std::string said;
   };
-  for (const Case& c : {Case{3, "The mail program could not be started: the mail program ended with status 3."},
+  for (const Case& c : {Case{3, "The report did not reach the mail program: the mail program ended with status 3."},
                         Case{options::kMailNotFound, "The mail program could not be started: there is no mail program."},
                         Case{options::kMailStillRunning,
                              "The mail program has not answered yet, so the report may not have reached it."}}) {
@@ -241,9 +253,45 @@ TEST_F(ReportTest, AFailedMailKeepsTheReportAndSaysWhere) {
             "To: " + std::string(options::kEnhancementAddress) +
                 "\nSubject: Quillomate Enhancement\n\nFaster.\n\nE-Mail Message Automatically Generated With "
                 "Quillomate Options Interface 1.0\n");
-  EXPECT_EQ(boxes.texts, Strings{"The mail program could not be started: the mail program ended with status 3.\n"
+  EXPECT_EQ(boxes.texts, Strings{"The report did not reach the mail program: the mail program ended with status 3.\n"
                                  "Please mail the report by hand to " + std::string(options::kEnhancementAddress) +
                                  "; it is kept here:\n" + dir + "/report.txt (the text)"});
+}
+
+// What xdg-email's exit status means, said as the first line of the box: it
+// ran, so the mail program was not "not started".
+TEST_F(ReportTest, XdgEmailStatusesAreSaidAsWhatTheyMean) {
+  std::string bin = sandbox.root() + "/bin";
+  options::testing::PathFirst path(bin);
+  options::XdgEmailSender xdg;
+  view.userWaits = true;
+  struct Case {
+    int status;
+    std::string said;
+  };
+  const std::string lead = "The report did not reach the mail program: xdg-email ended with status ";
+  for (const Case& c : {
+           Case{1, lead + "1: an error in its command line."},
+           Case{2, lead + "2: one of the files passed to it does not exist."},
+           Case{3, lead + "3: a tool it needs was not found."},
+           Case{4, lead + "4: the mail program failed."},
+           Case{5, lead + "5: no permission to read one of the files passed to it."},
+       }) {
+    SCOPED_TRACE(c.status);
+    options::testing::standIn(bin, "xdg-email", "exit " + std::to_string(c.status) + "\n");
+    Boxes boxes;
+    options::ReportSender(view, {xdg, *archive, clipboard, [this] { return tick; }}).SendEnhancementRequest();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].substr(0, boxes.texts[0].find('\n')), c.said);
+    std::filesystem::remove_all(folder());
+  }
+  ::setenv("PATH", "/nonexistent", 1);
+  Boxes boxes;
+  options::ReportSender(view, {xdg, *archive, clipboard, [this] { return tick; }}).SendEnhancementRequest();
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_TRUE(boxes.texts[0].starts_with(
+      "The mail program could not be started: xdg-email was not found (it comes with xdg-utils).\n"))
+      << boxes.texts[0];
 }
 
 TEST_F(ReportTest, ClosingTheWaitingFormStopsTheWait) {
@@ -419,6 +467,70 @@ TEST_F(ReportTest, AnUnreadableSourceKeepsTheFormAndLeavesNothing) {
   ASSERT_EQ(mail.sent.size(), 1u);
   EXPECT_EQ(mail.sent[0].body, "Typed with care.");
   EXPECT_EQ(entries(*mail.sent[0].attachment).size(), 2u);
+}
+
+// A FIFO as the source: said at the start and at OK without waiting for a
+// writer, and the form comes back as typed.
+TEST_F(ReportTest, AFifoAsTheSourceKeepsTheForm) {
+  std::string fifo = sandbox.root() + "/src/f.pas";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string said = "Cannot open file " + fifo + ": it is not a regular file";
+  view.source = fifo;
+  view.memo = "Typed with care.";
+  view.answers = {true, false};
+  auto outcome = inChild([&] {
+    Boxes boxes;
+    sender().SendBugReport();
+    std::string out = std::to_string(view.shown) + "|" + view.memo + "|" + std::to_string(mail.sent.size());
+    for (const auto& t : boxes.texts) out += "|" + t;
+    return out;
+  });
+  ASSERT_TRUE(outcome) << "the report waited on the FIFO";
+  EXPECT_EQ(*outcome, "2|Typed with care.|0|" + said + "|" + said);
+  EXPECT_EQ(tree(temp()), Strings{});
+}
+
+// Every file read on the way to a report must be a regular file, and the
+// open never waits: a FIFO is refused at once, by each reader.
+TEST(RegularFiles, AFifoIsRefusedWithoutWaiting) {
+  testing_support::Sandbox sandbox;
+  std::string fifo = sandbox.root() + "/f.pas";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string archive = sandbox.root() + "/a.zip";
+  struct Case {
+    std::string reader;
+    std::function<std::string()> read;
+    std::string said;
+  };
+  const std::string notRegular = fifo + ": it is not a regular file";
+  for (const Case& c : {
+           Case{"source check", [&] { return options::sourceFileProblem(fifo).value_or("read"); },
+                "Cannot open file " + notRegular},
+           Case{"source copy",
+                [&] {
+                  options::CopyFileChunked(fifo, sandbox.root() + "/copy");
+                  return std::string("copied");
+                },
+                "Cannot open file " + notRegular},
+           Case{"archive",
+                [&] { return std::to_string(options::ZipArchiveWriter().addFiles(archive, {fifo}, 9)); },
+                "Unable to write the archive " + archive + ": cannot read " + notRegular},
+           Case{"INI file",
+                [&] {
+                  prefer::TPreferences prefs;
+                  prefs.SetPreference(prefer::TStoragePref::pIniFile);
+                  prefs.SetIniFileName(fifo);
+                  return prefs.ReadString("Preferences", "LastUser", "read");
+                },
+                "Cannot open file " + notRegular},
+       }) {
+    SCOPED_TRACE(c.reader);
+    auto said = inChild(c.read);
+    ASSERT_TRUE(said) << "waited on the FIFO";
+    EXPECT_EQ(*said, c.said);
+  }
+  EXPECT_FALSE(std::filesystem::exists(sandbox.root() + "/copy"));
+  EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
 // A report that cannot be made whole is said; its files go, the form

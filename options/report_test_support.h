@@ -2,12 +2,17 @@
 // What the report tests look at afterwards: the temp folder's files, the
 // report folders in it, and the entries of an archive.
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,40 @@ inline std::map<std::string, std::string> entries(const std::string& path) {
   }
   zip_close(z);
   return out;
+}
+
+// Runs `act` in a child process and gives what it returned; nullopt when it
+// was still waiting (on a FIFO, say) after ten seconds and was stopped.
+inline std::optional<std::string> inChild(const std::function<std::string()>& act) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    ::alarm(10);
+    std::string said;
+    try {
+      said = act();
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    for (std::size_t done = 0; done < said.size();) {
+      ssize_t n = ::write(pipeEnds[1], said.data() + done, said.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string said;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return std::nullopt;
+  return said;
 }
 
 }  // namespace options::testing

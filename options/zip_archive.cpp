@@ -11,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "options/regular_file.h"
+
 namespace options {
 namespace {
 
@@ -20,18 +22,16 @@ namespace {
 
 // The bytes of a regular file, or the archive's failure naming it.
 std::string readRegularFile(const std::string& archivePath, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(archivePath, "cannot read " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  std::string reason;
+  int fd = openRegularFile(path, reason);
+  if (fd < 0) fail(archivePath, "cannot read " + path + ": " + reason);
+  int error = 0;
   std::string data;
-  if (error == 0) {
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
-    if (n < 0) error = errno;
-  }
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
+  if (n < 0) error = errno;
   ::close(fd);
   if (error != 0) fail(archivePath, "cannot read " + path + ": " + std::strerror(error));
   return data;
