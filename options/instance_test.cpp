@@ -117,6 +117,8 @@ TEST_F(Program, ADialogStartWhileAReportIsOpenSaysSo) {
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished(5000);
+    // The killed report's socket file stays; the next report's must be awaited.
+    std::filesystem::remove(socket);
   }
 }
 
