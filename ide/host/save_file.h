@@ -19,6 +19,8 @@ struct FileIdentity {
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
+  // No program can set it back, as it can the modification time.
+  timespec changed{};
 };
 FileIdentity identityOf(const struct stat& st);
 
@@ -37,10 +39,13 @@ inline constexpr const char* kChangedWhileOpen = "the file changed or could not 
 // ask a program to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT) wait until the
 // save is done. Empty on success, else why it failed; the file then holds its
 // old bytes.
-std::string saveFile(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr);
+// `saved` receives the identity of the file as written.
+std::string saveFile(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr,
+                     FileIdentity* saved = nullptr);
 
 // The in-place way alone.
-std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr);
+std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr,
+                            FileIdentity* saved = nullptr);
 
 // Where an in-place save keeps the old text of the file at `path` (a file,
 // not a link): `<path>.idehost-backup`, or, where its folder takes no new
