@@ -344,6 +344,9 @@ TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeReadIsNamedAndEveryFileRefused)
 // read, or whose write lock another program holds, formats every file and is
 // left as it was.
 TEST_F(IdehostTest, FormattingOnlyReadsTheSettingsDatabase) {
+  // It runs idehost as another user, who must reach the sandbox.
+  sandbox.shareWithOtherUsers();
+  ::setenv("XDG_STATE_HOME", (sandbox.root() + "/state").c_str(), 1);
   std::string db = sandbox.root() + "/config/quillomate/registry.db";
   std::string source = "program P;\nbegin\na:=1;\nend.\n", formatted = "program P;\nbegin\n   a:=1;\nend.\n";
   std::string unit = file("p.pas", source);

@@ -21,8 +21,12 @@ Sandbox::Sandbox() {
   hadTmp_ = tmp != nullptr;
   if (xdg) oldXdg_ = xdg;
   if (tmp) oldTmp_ = tmp;
-  std::string base = std::filesystem::temp_directory_path().string() + "/qm-test-XXXXXX";
-  std::vector<char> buf(base.begin(), base.end());
+  makeRoot(std::filesystem::temp_directory_path().string());
+}
+
+void Sandbox::makeRoot(const std::string& base) {
+  std::string pattern = base + "/qm-test-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   root_ = ::mkdtemp(buf.data());
   std::filesystem::create_directories(root_ + "/config");
@@ -30,6 +34,31 @@ Sandbox::Sandbox() {
   ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
   ::setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
   platform::registry::reopen();
+}
+
+void Sandbox::shareWithOtherUsers() {
+  // A folder every user can pass through: each folder on its path lets
+  // others search it.
+  auto reachable = [](const std::string& folder) {
+    std::filesystem::path p = std::filesystem::absolute(folder);
+    for (; !p.empty(); p = p.parent_path()) {
+      struct stat st {};
+      if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+      if (p == p.root_path()) break;
+    }
+    return true;
+  };
+  std::string base;
+  for (std::string candidate : {hadTmp_ && !oldTmp_.empty() ? oldTmp_ : std::string("/tmp"), std::string("/tmp"),
+                                std::string("/var/tmp"), std::string("/dev/shm")})
+    if (base.empty() && reachable(candidate)) base = candidate;
+  if (base.empty()) return;
+  std::string old = root_;
+  platform::registry::reopen();  // let go of the old database first
+  makeRoot(base);
+  ::chmod(root_.c_str(), 0755);
+  std::error_code ec;
+  std::filesystem::remove_all(old, ec);
 }
 
 Sandbox::~Sandbox() {

@@ -20,9 +20,15 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
   const std::string& root() const { return root_; }
+  // Moves the (still empty) sandbox to a folder that other users can reach,
+  // for tests that act as another user: TMPDIR may be a private folder.
+  // Its root is then open to every user (0755).
+  void shareWithOtherUsers();
   std::string tempDir() const { return root_ + "/tmp/"; }
 
  private:
+  void makeRoot(const std::string& base);
+
   std::string root_;
   std::string oldXdg_, oldTmp_;
   bool hadXdg_, hadTmp_;

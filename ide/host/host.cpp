@@ -228,17 +228,20 @@ bool Host::saveChanged() {
   for (const auto& b : buffers_) {
     if (!b->changed()) continue;
     struct stat st {};
+    FileIdentity written;
     std::string error = ::stat(b->path.c_str(), &st) != 0         ? std::strerror(errno)
                         : b->readOnly || isReadOnlyFile(b->path) ? "the file is read-only"
                         : b->damaged() ? kChangedWhileOpen
-                                       : saveFile(b->path, b->text(), b->identity ? &*b->identity : nullptr);
+                                       : saveFile(b->path, b->text(), b->identity ? &*b->identity : nullptr, &written);
     if (!error.empty()) {
       box("Cannot write file " + quotedName(b->path) + ": " + error + ".");
       ok = false;
       continue;
     }
     b->markSaved();
-    if (::stat(b->path.c_str(), &st) == 0) b->identity = identityOf(st);
+    // The file as written, not as found later: a change made since must
+    // stop the next save.
+    b->identity = written;
   }
   return ok;
 }

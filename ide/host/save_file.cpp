@@ -1,8 +1,10 @@
 #include "ide/host/save_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include <filesystem>
 #include <set>
 #include <utility>
+
+#include "ide/host/quoted_name.h"
 
 namespace idehost {
 namespace {
@@ -37,9 +41,39 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string q(const std::string& path) { return quotedName(path); }
+
 bool same(const struct stat& st, const FileIdentity& id) {
   return st.st_dev == id.device && st.st_ino == id.inode && st.st_size == id.size &&
-         st.st_mtim.tv_sec == id.modified.tv_sec && st.st_mtim.tv_nsec == id.modified.tv_nsec;
+         st.st_mtim.tv_sec == id.modified.tv_sec && st.st_mtim.tv_nsec == id.modified.tv_nsec &&
+         st.st_ctim.tv_sec == id.changed.tv_sec && st.st_ctim.tv_nsec == id.changed.tv_nsec;
+}
+
+// A folder whose entries cannot be removed (append-only) keeps whatever a
+// save makes in it: a save makes nothing there.
+bool appendOnly(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool yes = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  ::close(fd);
+  return yes;
+}
+
+// Why a name a save uses holds something that is no file of ours.
+std::string notOurs(const std::string& name, mode_t mode) {
+  const char* kind = S_ISFIFO(mode)  ? "a FIFO"
+                     : S_ISDIR(mode) ? "a directory"
+                     : S_ISLNK(mode) ? "a symbolic link"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "not a regular file";
+  return q(name) + " is " + kind + ", not a file idehost made; it is left alone";
+}
+
+// "" when `first` is empty, else both.
+std::string joined(const std::string& first, const std::string& second) {
+  return second.empty() ? first : first.empty() ? second : first + "; " + second;
 }
 
 // The signals that ask a program to stop are held back while a save changes
@@ -136,42 +170,145 @@ bool ownerMayRead(int fd, uid_t owner) {
   return ::fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
 }
 
-// The backup of `path`'s old text, made beside the file where its folder
-// takes one, else in the state folder; -1 with errno. EEXIST: a backup left
-// by an earlier save is there.
-int makeBackup(const std::string& path, const struct stat& st, std::string& backup) {
-  backup = backupPath(path, true);
-  int fd = ::open(backup.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 && errno != EEXIST) {
-    backup = backupPath(path, false);
-    std::error_code ec;
-    std::filesystem::create_directories(folderOf(backup), ec);
-    fd = ::open(backup.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  }
-  if (fd < 0) return -1;
+// Gives the new backup of a file with status `st` rights that let no one
+// read it whom the file keeps out.
+void restrictBackup(int fd, const struct stat& st) {
+  // Whatever the folder's default ACL granted goes.
+  ::fremovexattr(fd, "system.posix_acl_access");
   // The file's owner must be able to read what was taken from the file:
   // the backup is theirs, or an ACL entry lets them read it.
-  if (::fchown(fd, st.st_uid, st.st_gid) != 0 && !ownerMayRead(fd, st.st_uid)) {
-    // Without ACLs, those the file lets read may read the backup.
-    ::fchmod(fd, 0600 | (st.st_mode & 0044));
+  if (::fchown(fd, st.st_uid, st.st_gid) == 0 || ownerMayRead(fd, st.st_uid)) return;
+  // Without ACLs, those the file lets read may read the backup: its group
+  // only when the backup could be given the file's group.
+  mode_t mode = 0600 | (st.st_mode & 0004);
+  struct stat made {};
+  if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0 && ::fstat(fd, &made) == 0 && made.st_gid == st.st_gid)
+    mode |= st.st_mode & 0040;
+  ::fchmod(fd, mode);
+}
+
+int makeTemp(const std::string& tmp, std::string& why);
+std::string tempPathOf(const std::string& target);
+std::string clearStaleTemp(const std::string& tmp);
+
+// Writes a whole, flushed copy of the open file `from` (status `st`) under
+// `name`, which holds nothing until then: the copy is made without a name,
+// or under a temporary one, and given `name` once complete. The copy stays
+// open and locked while the save uses it, so that other runs see it in use.
+// The open copy, or -1 and why: `elsewhere` when nothing could be made in
+// the folder, so another may be tried; an empty why with EEXIST when a
+// backup is there.
+int writeBackup(int from, const struct stat& st, const std::string& name, std::string& why, bool& elsewhere) {
+  elsewhere = false;
+  std::string folder = folderOf(name);
+  struct stat there {};
+  if (::lstat(name.c_str(), &there) == 0) {
+    why.clear();
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) {  // a name too long, a folder not there
+    elsewhere = true;
+    why = reason(errno);
+    return -1;
+  }
+  if (appendOnly(folder)) {
+    elsewhere = true;
+    why = reason(EPERM);
+    return -1;
+  }
+  // What a killed save left under the temporary name goes.
+  clearStaleTemp(tempPathOf(name));
+  std::string named;  // the temporary name, when the folder makes no unnamed file
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    named = tempPathOf(name);
+    fd = makeTemp(named, why);
+    if (fd < 0 && !why.empty()) return -1;
+  }
+  if (fd < 0) {
+    elsewhere = true;
+    why = reason(errno);
+    return -1;
+  }
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  step("backup-made");
+  auto fail = [&](int err) {
+    ::close(fd);
+    std::string left;
+    if (!named.empty() && ::unlink(named.c_str()) != 0 && errno != ENOENT)
+      left = q(named) + " could not be removed: " + reason(errno);
+    why = joined("cannot make a backup copy: " + reason(err), left);
+    return -1;
+  };
+  restrictBackup(fd, st);
+  int err = copyBytes(from, fd, st.st_size);
+  if (err) return fail(err);
+  step("backup-copied");
+  if (::fsync(fd) != 0) return fail(errno);
+  // A copy that cannot be given the name may be made elsewhere.
+  auto unnamed = [&](int err) {
+    fail(err);
+    why = reason(err);
+    elsewhere = true;
+    return -1;
+  };
+  // Another run's backup may have taken the name meanwhile: it is kept.
+  auto taken = [&] {
+    fail(EEXIST);
+    why.clear();
+    errno = EEXIST;
+    return -1;
+  };
+  if (named.empty()) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    int linked = ::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno != EEXIST) linked = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (linked != 0) return errno == EEXIST ? taken() : unnamed(errno);
+  } else {
+    if (::link(named.c_str(), name.c_str()) != 0) return errno == EEXIST ? taken() : unnamed(errno);
+    if (::unlink(named.c_str()) != 0) {
+      err = errno;
+      ::unlink(name.c_str());
+      return fail(err);
+    }
+  }
+  if ((err = flushFolder(folder))) {
+    ::unlink(name.c_str());
+    return fail(err);
   }
   return fd;
 }
 
-// Copies every extended attribute (the ACL and security labels among them)
-// of the file at `from` to the open file `to`; 0 or the error.
-int copyAttributes(const std::string& from, int to) {
-  std::string names;
+// The names of the extended attributes of a file at a path (fd < 0) or open.
+int attributeNames(const std::string& path, int fd, std::string& names) {
   for (;;) {
-    ssize_t n = ::llistxattr(from.c_str(), nullptr, 0);
-    if (n < 0) return errno == ENOTSUP ? 0 : errno;
+    ssize_t n = fd < 0 ? ::llistxattr(path.c_str(), nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+    if (n < 0) return errno == ENOTSUP ? (names.clear(), 0) : errno;
     names.resize(static_cast<std::size_t>(n));
-    n = ::llistxattr(from.c_str(), names.data(), names.size());
+    n = fd < 0 ? ::llistxattr(path.c_str(), names.data(), names.size()) : ::flistxattr(fd, names.data(), names.size());
     if (n >= 0) {
       names.resize(static_cast<std::size_t>(n));
-      break;
+      return 0;
     }
     if (errno != ERANGE) return errno;
+  }
+}
+
+// Copies every extended attribute (the ACL and security labels among them)
+// of the file at `from` to the open file `to`, and removes those `to` has
+// and `from` lacks (an ACL the folder's defaults gave it); 0 or the error.
+int copyAttributes(const std::string& from, int to) {
+  std::string names, own;
+  if (int err = attributeNames(from, -1, names)) return err;
+  if (int err = attributeNames({}, to, own)) return err;
+  for (std::size_t at = 0; at < own.size(); at += std::strlen(own.c_str() + at) + 1) {
+    std::string_view name = own.c_str() + at;
+    bool kept = false;
+    for (std::size_t i = 0; i < names.size() && !kept; i += std::strlen(names.c_str() + i) + 1)
+      kept = name == names.c_str() + i;
+    if (!kept && ::fremovexattr(to, own.c_str() + at) != 0 && errno != ENODATA) return errno;
   }
   std::string value, present;
   for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
@@ -200,20 +337,32 @@ std::string tempPathOf(const std::string& target) {
 
 // The new file of a save by rename is locked while it is written: one that
 // nobody holds locked was left by a save that was killed, and holds nothing
-// the user needs. False when another save still writes it.
-bool removeIfStale(const std::string& tmp) {
-  int old = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (old < 0) return true;
-  struct stat held {}, named {};
-  bool stale = ::flock(old, LOCK_EX | LOCK_NB) == 0 && ::fstat(old, &held) == 0 &&
-               ::lstat(tmp.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev;
-  if (stale) ::unlink(tmp.c_str());
+// the user needs. Empty when the name is free, else why it is not: another
+// save still writes it, it is no file of ours, or it cannot be removed.
+// Nothing here waits: not on a FIFO, nor on another save's lock.
+std::string clearStaleTemp(const std::string& tmp) {
+  struct stat named {};
+  if (::lstat(tmp.c_str(), &named) != 0) return {};
+  if (!S_ISREG(named.st_mode)) return notOurs(tmp, named.st_mode);
+  int old = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (old < 0) return errno == ENOENT ? std::string() : q(tmp) + " cannot be opened: " + reason(errno);
+  std::string why;
+  struct stat held {};
+  if (::fstat(old, &held) != 0 || !S_ISREG(held.st_mode)) {
+    why = notOurs(tmp, held.st_mode);
+  } else if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
+    why = "another program is saving it (" + q(tmp) + " is in use)";
+  } else if (::lstat(tmp.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
+             ::unlink(tmp.c_str()) != 0) {
+    why = "the new file " + q(tmp) + " of an earlier save could not be removed: " + reason(errno);
+  }
   ::close(old);
-  return stale;
+  return why;
 }
 
-// -1 with errno; EBUSY: another program saves this file.
-int makeTemp(const std::string& tmp) {
+// The new file, open and locked; -1 with errno, and with why when the name
+// is taken by something that stays.
+int makeTemp(const std::string& tmp, std::string& why) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -221,10 +370,7 @@ int makeTemp(const std::string& tmp) {
       return fd;
     }
     if (errno != EEXIST) return -1;
-    if (!removeIfStale(tmp)) {
-      errno = EBUSY;
-      return -1;
-    }
+    if (!(why = clearStaleTemp(tmp)).empty()) return -1;
   }
   errno = EEXIST;
   return -1;
@@ -232,7 +378,7 @@ int makeTemp(const std::string& tmp) {
 
 }  // namespace
 
-FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
 void setSaveStepHook(SaveStepHook hook) { gHook = hook; }
 
@@ -250,7 +396,7 @@ std::string FolderFlushBatch::flush() {
   std::string failed;
   if (!gBatch) return failed;
   for (const auto& folder : *gBatch)
-    if (int err = flushFolder(folder)) failed += (failed.empty() ? "" : "; ") + folder + ": " + reason(err);
+    if (int err = flushFolder(folder)) failed += (failed.empty() ? "" : "; ") + q(folder) + ": " + reason(err);
   gBatch->clear();
   return failed;
 }
@@ -262,14 +408,21 @@ std::string backupPath(const std::string& path, bool besideTheFile) {
 
 namespace {
 
-// leftoverBackup for a path that names a file, not a link.
+// leftoverBackup for a path that names a file, not a link. A backup that
+// a running save holds locked is in use, not left over.
 std::string leftoverBackupOf(const std::string& target) {
   for (bool beside : {true, false}) {
     std::string backup = backupPath(target, beside);
     struct stat st {};
-    if (::lstat(backup.c_str(), &st) == 0)
-      return "an earlier save was interrupted and left the old text in " + backup +
-             "; compare it with the file, then remove it";
+    if (::lstat(backup.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) return notOurs(backup, st.st_mode);
+    int fd = ::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) continue;
+    bool inUse = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) ::close(fd);
+    if (inUse) return "it is being saved by another program (" + q(backup) + " is in use)";
+    return "an earlier save was interrupted and left the old text in " + q(backup) +
+           "; compare it with the file, then remove it";
   }
   return {};
 }
@@ -285,67 +438,79 @@ std::string leftoverBackup(const std::string& path) {
 void removeLeftoverTemp(const std::string& path) {
   std::error_code ec;
   std::string target = std::filesystem::canonical(path, ec).string();
-  if (!ec) removeIfStale(tempPathOf(target));
+  if (ec) return;
+  clearStaleTemp(tempPathOf(target));
+  // An in-place save may write its backup under a temporary name first.
+  for (bool beside : {true, false}) clearStaleTemp(tempPathOf(backupPath(target, beside)));
 }
 
-std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected) {
+std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected,
+                            FileIdentity* saved) {
   if (std::string leftover = leftoverBackup(path); !leftover.empty()) return leftover;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // Without blocking: a FIFO put in the file's place is refused, not waited on.
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return reason(errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int err = errno;
     ::close(fd);
-    return reason(err);
+    return S_ISREG(st.st_mode) ? reason(err) : "not a regular file";
   }
   if (expected && !same(st, *expected)) {
     ::close(fd);
     return kChangedWhileOpen;
   }
   StopSignalsHeld held;
-  std::string backup;
-  int bfd = makeBackup(path, st, backup);
+  // Beside the file, else in the state folder.
+  std::string backup, why;
+  int bfd = -1;
+  bool elsewhere = false;
+  for (bool beside : {true, false}) {
+    backup = backupPath(path, beside);
+    if (!beside) {
+      std::error_code ec;
+      std::filesystem::create_directories(folderOf(backup), ec);
+    }
+    bfd = writeBackup(fd, st, backup, why, elsewhere);
+    if (bfd >= 0 || !elsewhere) break;
+  }
   if (bfd < 0) {
-    int err = errno;
     ::close(fd);
-    return err == EEXIST ? leftoverBackup(path) : "no room for a backup copy: " + reason(err);
+    if (why.empty()) return leftoverBackup(path);
+    return elsewhere ? "no room for a backup copy: " + why : why;
   }
-  step("backup-made");
-  int err = copyBytes(fd, bfd, st.st_size);
-  if (!err && ::fsync(bfd) != 0) err = errno;
-  if (!err) err = flushFolder(folderOf(backup));
+  // Removes the backup once it is not needed; why it could not be.
   auto dropBackup = [&] {
+    std::string left;
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
+      left = "its backup " + q(backup) + " could not be removed: " + reason(errno) +
+             "; it holds the old text and is safe to remove";
     ::close(bfd);
-    ::unlink(backup.c_str());
     flushFolderOnce(folderOf(backup));
+    return left;
   };
-  if (err) {
-    dropBackup();
-    ::close(fd);
-    return "cannot make a backup copy: " + reason(err);
-  }
   step("backup-flushed");
   // The last moment to find another program's change: after it the file's
   // bytes are overwritten (reserving room below already counts as a change).
   struct stat now {}, named {};
   if (::fstat(fd, &now) != 0 || ::stat(path.c_str(), &named) != 0 || !same(now, identityOf(st)) ||
       named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
-    dropBackup();
+    std::string left = dropBackup();
     ::close(fd);
-    return kChangedWhileOpen;
+    return joined(kChangedWhileOpen, left);
   }
   // Room for a longer text is taken before any old byte is overwritten, so a
   // full disk stops the save here; the size stays until the text is written.
   if (static_cast<off_t>(bytes.size()) > st.st_size &&
       ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
       errno != ENOSYS && errno != EINVAL) {
-    err = errno;
-    dropBackup();
+    int err = errno;
+    std::string left = dropBackup();
     ::close(fd);
-    return reason(err);
+    return joined(reason(err), left);
   }
   step("overwrite");
-  err = writeAll(fd, bytes.data(), bytes.size(), 0);
+  int err = writeAll(fd, bytes.data(), bytes.size(), 0);
   if (!err) step("truncate");
   if (!err && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
   if (!err && ::fsync(fd) != 0) err = errno;
@@ -356,16 +521,21 @@ std::string saveFileInPlace(const std::string& path, std::string_view bytes, con
     if (!restored) {
       ::close(bfd);
       ::close(fd);
-      return result + "; the old text is kept in " + backup;
+      return result + "; the old text is kept in " + q(backup);
     }
   }
+  // The file as written is what a later save must find.
+  struct stat written {};
+  if (!err && saved && ::fstat(fd, &written) == 0) *saved = identityOf(written);
   step("written");
-  dropBackup();
+  std::string left = dropBackup();
   if (::close(fd) != 0 && result.empty()) result = reason(errno);
+  if (!left.empty()) return result.empty() ? "saved, but " + left : joined(result, left);
   return result;
 }
 
-std::string saveFile(const std::string& path, std::string_view bytes, const FileIdentity* expected) {
+std::string saveFile(const std::string& path, std::string_view bytes, const FileIdentity* expected,
+                     FileIdentity* saved) {
   std::error_code ec;
   std::string target = std::filesystem::canonical(path, ec).string();
   if (ec) return ec.message();
@@ -374,66 +544,62 @@ std::string saveFile(const std::string& path, std::string_view bytes, const File
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   if (std::string leftover = leftoverBackupOf(target); !leftover.empty()) return leftover;
   if (expected && !same(st, *expected)) return kChangedWhileOpen;
-  if (st.st_nlink > 1) return saveFileInPlace(target, bytes, expected);
+  std::string folder = folderOf(target);
+  if (st.st_nlink > 1 || appendOnly(folder)) return saveFileInPlace(target, bytes, expected, saved);
 
   StopSignalsHeld held;
-  std::string folder = folderOf(target);
-  std::string tmp = tempPathOf(target);
-  int fd = makeTemp(tmp);
-  if (fd < 0) {
-    if (errno == EBUSY) return "another program is saving it (" + tmp + " is in use)";
-    return saveFileInPlace(target, bytes, expected);
-  }
+  std::string tmp = tempPathOf(target), why;
+  int fd = makeTemp(tmp, why);
+  if (fd < 0) return why.empty() ? saveFileInPlace(target, bytes, expected, saved) : why;
   step("temp-made");
+  // Removes the new file; why it could not be.
   auto dropTemp = [&] {
     ::close(fd);
-    ::unlink(tmp.c_str());
+    if (::unlink(tmp.c_str()) == 0 || errno == ENOENT) return std::string();
+    return "its new file " + q(tmp) + " could not be removed: " + reason(errno);
+  };
+  auto inPlace = [&] {
+    std::string left = dropTemp();
+    std::string result = saveFileInPlace(target, bytes, expected, saved);
+    return left.empty() ? result : result.empty() ? "saved, but " + left : joined(result, left);
   };
   struct stat made {};
   bool sameOwner = ::fstat(fd, &made) == 0 && made.st_uid == st.st_uid && made.st_gid == st.st_gid;
-  if (!sameOwner && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-    dropTemp();
-    return saveFileInPlace(target, bytes, expected);
-  }
+  if (!sameOwner && ::fchown(fd, st.st_uid, st.st_gid) != 0) return inPlace();
   int err = writeAll(fd, bytes.data(), bytes.size(), 0);
-  if (err) {
-    dropTemp();
-    return reason(err);
-  }
+  if (err) return joined(reason(err), dropTemp());
   step("temp-written");
   // Attributes after the bytes (a write drops file capabilities), the mode
-  // last (a change of owner clears the set-id bits). A file whose attributes
-  // or mode the new one cannot take is written in place instead, so no
-  // right is lost and none gained.
+  // last (a change of owner clears the set-id bits); an ACL the folder's
+  // defaults gave the new file goes before its mode opens it. A file whose
+  // attributes or mode the new one cannot take exactly is written in place
+  // instead.
   if (copyAttributes(target, fd) != 0 || ::fchmod(fd, st.st_mode & 07777) != 0 || ::fstat(fd, &made) != 0 ||
-      made.st_mode != st.st_mode) {
-    dropTemp();
-    return saveFileInPlace(target, bytes, expected);
-  }
+      made.st_mode != st.st_mode)
+    return inPlace();
   if (::fsync(fd) != 0) {
     err = errno;
-    dropTemp();
-    return reason(err);
+    return joined(reason(err), dropTemp());
   }
   step("temp-flushed");
   // The last moment to find another program's change: the rename replaces
   // whatever the path names.
   struct stat now {}, named {};
-  if (::stat(target.c_str(), &now) != 0 || !same(now, expected ? *expected : identityOf(st))) {
-    dropTemp();
-    return kChangedWhileOpen;
-  }
+  if (::stat(target.c_str(), &now) != 0 || !same(now, expected ? *expected : identityOf(st)))
+    return joined(kChangedWhileOpen, dropTemp());
   if (::lstat(tmp.c_str(), &named) != 0 || named.st_ino != made.st_ino || named.st_dev != made.st_dev) {
     ::close(fd);
-    return "another program replaced " + tmp;
+    return "another program replaced " + q(tmp);
   }
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     err = errno;
-    dropTemp();
     // A file mounted on its own cannot be replaced, only rewritten.
-    if (err == EBUSY) return saveFileInPlace(target, bytes, expected);
-    return reason(err);
+    if (err == EBUSY) return inPlace();
+    return joined(reason(err), dropTemp());
   }
+  // Taken after the rename, which sets the change time.
+  struct stat written {};
+  if (saved && ::fstat(fd, &written) == 0) *saved = identityOf(written);
   step("renamed");
   ::close(fd);
   if (int e = flushFolderOnce(folder)) return "saved, but its folder could not be flushed: " + reason(e);

@@ -1,6 +1,8 @@
 #pragma once
 // Saving a file the way careful editors do: the file keeps its identity
-// (mode, owner, group, links, extended attributes and so its ACL), a change
+// (mode, owner, group, links, extended attributes and so its ACL; only file
+// capabilities go when a user other than root writes it in place, as the
+// kernel clears them on any such write), a change
 // made by another program meanwhile is never overwritten, and no failure,
 // signal, kill or power loss part-way loses the old text.
 
@@ -19,6 +21,8 @@ struct FileIdentity {
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
+  // No program can set it back, as it can the modification time.
+  timespec changed{};
 };
 FileIdentity identityOf(const struct stat& st);
 
@@ -30,17 +34,24 @@ inline constexpr const char* kChangedWhileOpen = "the file changed or could not 
 // group, links and extended attributes; otherwise (more than one link, an
 // owner or an attribute the new file cannot be given, no room for a new file
 // in the folder, a file mounted on its own) it is written in place, its old
-// bytes kept in `backupPath` until the new ones are complete and flushed.
-// With `expected`, a file that is no longer the one read (another file now,
-// or another size or modification time) is refused. A file whose earlier
-// save left a backup is refused while the backup exists. The signals that
+// bytes kept in `backupPath` (named only once it holds them all, locked
+// while in use) until the new ones are complete and flushed; a folder that
+// is append-only gets nothing. With `expected`, a file that is no longer the
+// one read (another file now, or another size, modification or change time)
+// is refused. A file whose earlier save left a backup is refused while the
+// backup exists, and so is one whose temporary or backup name holds
+// something that is no file of ours. What a save made and could not remove
+// is named in the result. The signals that
 // ask a program to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT) wait until the
 // save is done. Empty on success, else why it failed; the file then holds its
 // old bytes.
-std::string saveFile(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr);
+// `saved` receives the identity of the file as written.
+std::string saveFile(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr,
+                     FileIdentity* saved = nullptr);
 
 // The in-place way alone.
-std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr);
+std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr,
+                            FileIdentity* saved = nullptr);
 
 // Where an in-place save keeps the old text of the file at `path` (a file,
 // not a link): `<path>.idehost-backup`, or, where its folder takes no new

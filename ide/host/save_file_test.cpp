@@ -6,19 +6,29 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 
 #include "ide/host/host.h"
+#include "ide/host/quoted_name.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -33,6 +43,11 @@ class SaveFileTest : public ::testing::Test {
   ~SaveFileTest() override {
     ::unsetenv("XDG_STATE_HOME");
     idehost::setSaveStepHook(nullptr);
+  }
+  // For tests that act as other users: TMPDIR may be a private folder.
+  void shareWithOtherUsers() {
+    sandbox.shareWithOtherUsers();
+    ::setenv("XDG_STATE_HOME", (sandbox.root() + "/state").c_str(), 1);
   }
   std::string file(const std::string& name, const std::string& bytes, unsigned mode = 0644) {
     std::string path = sandbox.root() + "/" + name;
@@ -86,6 +101,32 @@ const char* gStopAt = nullptr;
 int gStopWith = 0;
 void stopAtStep(const char* step) {
   if (gStopAt && std::strcmp(step, gStopAt) == 0) ::raise(gStopWith);
+}
+
+// Makes this process's file systems refuse unnamed files (O_TMPFILE), as
+// some do: openat with that flag fails with EOPNOTSUPP.
+bool withoutUnnamedFiles() {
+#if defined(__x86_64__)
+  const std::uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  const std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 TEST_F(SaveFileTest, TheFileKeepsModeOwnerGroupAndLinks) {
@@ -254,13 +295,18 @@ TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInIts
     Left file;       // what the file holds after a kill at this step
     bool backup;     // the old text is in the backup
   };
+  // Where a folder makes no unnamed file, the backup is written under
+  // another name first.
+  for (bool unnamed : {true, false})
   for (const auto& c : {Case{"temp-made", false, kOld, false}, Case{"temp-written", false, kOld, false},
                         Case{"temp-flushed", false, kOld, false}, Case{"renamed", false, kNew, false},
-                        Case{"backup-made", true, kOld, false}, Case{"backup-flushed", true, kOld, true},
+                        Case{"backup-made", true, kOld, false}, Case{"backup-copied", true, kOld, false},
+                        Case{"backup-flushed", true, kOld, true},
                         Case{"overwrite", true, kOld, true}, Case{"truncate", true, kAny, true},
                         Case{"written", true, kNew, true}}) {
     for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-      SCOPED_TRACE(std::string(c.step) + ", signal " + std::to_string(signal));
+      if (!unnamed && !c.linked) continue;
+      SCOPED_TRACE(std::string(c.step) + ", signal " + std::to_string(signal) + (unnamed ? "" : ", no unnamed files"));
       fs::remove_all(sandbox.root() + "/d");
       fs::remove_all(sandbox.root() + "/state");
       std::string path = file("d/Unit1.pas", old);
@@ -272,6 +318,7 @@ TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInIts
         ::signal(SIGQUIT, SIG_DFL);  // no core dump for a test
         struct rlimit noCore {};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        if (!unnamed && !withoutUnnamedFiles()) return 3;
         gStopAt = c.step;
         gStopWith = signal;
         idehost::setSaveStepHook(stopAtStep);
@@ -290,6 +337,10 @@ TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInIts
       if (c.file != kAny) {
         EXPECT_EQ(text, c.file == kOld ? old : fresh);
       }
+      // Whatever is under the backup's name is the whole old text.
+      if (fs::exists(backup)) {
+        EXPECT_EQ(readFile(backup), old);
+      }
       if (c.backup) {
         EXPECT_EQ(readFile(backup), old);
         struct stat st {};
@@ -303,7 +354,6 @@ TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInIts
                   "an earlier save was interrupted and left the old text in " + backup +
                       "; compare it with the file, then remove it");
         EXPECT_EQ(readFile(path), text);
-        EXPECT_EQ(readFile(backup).size(), c.backup ? old.size() : 0u);
         fs::remove(backup);
       }
       // A new file left by a killed save holds nothing of the user's: the
@@ -317,7 +367,7 @@ TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInIts
 
 TEST_F(SaveFileTest, TheBackupOfAnotherUsersFileIsReadableByItsOwnerAlone) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
-  ::chmod(sandbox.root().c_str(), 0755);
+  shareWithOtherUsers();
   std::string path = file("d/Unit1.pas", "old text", 0666);
   ::chmod((sandbox.root() + "/d").c_str(), 0777);
   ASSERT_EQ(::chown(path.c_str(), 1000, 1000), 0);
@@ -362,6 +412,15 @@ TEST_F(SaveFileTest, AFileChangedSinceItWasReadIsRefused) {
                                setTime(p, 2);
                              }},
                         Case{"touched a nanosecond later", [&](const std::string& p) { setTime(p, 2); }},
+                        Case{"rewritten, size and modification time kept",
+                             [&](const std::string& p) {
+                               // Until the clock shows the change: a change time is as fine as the clock.
+                               timespec before = info(p).st_ctim;
+                               do {
+                                 writeFile(p, "OLD TEXT");
+                                 setTime(p, 1);
+                               } while (info(p).st_ctim.tv_sec == before.tv_sec && info(p).st_ctim.tv_nsec == before.tv_nsec);
+                             }},
                         Case{"replaced by rename", [&](const std::string& p) {
                                std::string other = p + ".new";
                                writeFile(other, "old text");
@@ -450,11 +509,11 @@ TEST_F(SaveFileTest, ExtendedAttributesAndTheAclSurviveASave) {
 
 TEST_F(SaveFileTest, AnAttributeTheNewFileCannotTakeSendsTheSaveInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser gives a file capabilities";
+  shareWithOtherUsers();
   // File capabilities: their owner sees them, only the superuser may set them.
   std::string path = file("d/Unit1.pas", "old text", 0644);
   ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
   ASSERT_EQ(::chown((sandbox.root() + "/d").c_str(), 12345, 12345), 0);
-  ::chmod(sandbox.root().c_str(), 0755);
   const std::uint32_t caps[5] = {0x02000000, 1u << 10, 0, 0, 0};
   ASSERT_EQ(::setxattr(path.c_str(), "security.capability", caps, sizeof caps, 0), 0) << std::strerror(errno);
   struct stat before = info(path);
@@ -506,6 +565,304 @@ TEST_F(SaveFileTest, ALinkStaysALinkAndItsTargetIsSaved) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(readFile(target), "new text");
   expectNoLeftovers(sandbox.root() + "/d", 2);
+}
+
+// An ACL as the kernel keeps it: entries of tag, permissions, id.
+std::string aclOf(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+  const std::uint32_t version = 2;
+  std::string acl(reinterpret_cast<const char*>(&version), 4);
+  for (const auto& [tag, perm, id] : entries) {
+    std::uint16_t t = static_cast<std::uint16_t>(tag), p = static_cast<std::uint16_t>(perm);
+    acl.append(reinterpret_cast<const char*>(&t), 2).append(reinterpret_cast<const char*>(&p), 2);
+    acl.append(reinterpret_cast<const char*>(&id), 4);
+  }
+  return acl;
+}
+constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20, kNone = ~0u;
+
+bool actAs(uid_t user, gid_t group) { return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0; }
+
+TEST_F(SaveFileTest, AFoldersDefaultAclGivesNoOneAccessToTheFileItsBackupOrItsNewFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
+  shareWithOtherUsers();
+  const uid_t stranger = 1234;
+  // The folder gives uid 1234 read access to every file made in it.
+  std::string defaults = aclOf({{kUserObj, 7, kNone}, {kUser, 4, stranger}, {kGroupObj, 5, kNone}, {kMask, 5, kNone},
+                                {kOther, 5, kNone}});
+  struct Case {
+    const char* what;
+    bool linked;
+    bool ownedByAnother;
+  };
+  for (const auto& c : {Case{"replaced by rename", false, false}, Case{"written in place", true, false},
+                        Case{"another user's file, replaced by rename", false, true},
+                        Case{"another user's file, written in place", true, true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(sandbox.root() + "/d");
+    std::string path = file("d/Unit1.pas", "old text", 0640);
+    std::string folder = sandbox.root() + "/d";
+    if (::setxattr(folder.c_str(), "system.posix_acl_default", defaults.data(), defaults.size(), 0) != 0)
+      GTEST_SKIP() << "this file system keeps no ACLs: " << std::strerror(errno);
+    if (c.linked) {
+      ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
+    }
+    if (c.ownedByAnother) {
+      ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+    }
+    struct stat before = info(path);
+    ASSERT_NE(inChild([&] { return actAs(stranger, stranger) && ::open(path.c_str(), O_RDONLY) < 0 ? 0 : 1; }), 1);
+    // At every step, nothing of the save may be opened by the stranger.
+    static std::function<void(const char*)> check;
+    static std::vector<std::string> opened;
+    opened.clear();
+    check = [&](const char* step) {
+      for (const std::string& name : {path, folder + "/.Unit1.pas.idehost-tmp", path + ".idehost-backup"}) {
+        if (::access(name.c_str(), F_OK) != 0) continue;
+        if (inChild([&] { return actAs(stranger, stranger) && ::open(name.c_str(), O_RDONLY | O_NONBLOCK) >= 0; }) != 0)
+          opened.push_back(std::string(step) + ": " + name);
+      }
+    };
+    idehost::setSaveStepHook([](const char* step) { check(step); });
+    EXPECT_EQ(idehost::saveFile(path, "the new text"), "");
+    idehost::setSaveStepHook(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_EQ(readFile(path), "the new text");
+    struct stat after = info(path);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(attributes(path), (std::map<std::string, std::string>{}));
+    expectNoLeftovers(folder, c.linked ? 2 : 1);
+  }
+}
+
+TEST_F(SaveFileTest, WithoutAclsTheBackupIsReadableByNoGroupTheFileExcludes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
+  shareWithOtherUsers();
+  std::string folder = sandbox.root() + "/r";
+  fs::create_directories(folder);
+  // A file system without ACLs, in a mount namespace of the test's own.
+  int status = inChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", folder.c_str(), "ramfs", 0, nullptr) != 0)
+      return 3;
+    ::chmod(folder.c_str(), 0777);
+    std::string path = folder + "/Unit1.pas";
+    writeFile(path, "old text");
+    if (::link(path.c_str(), (folder + "/Link.pas").c_str()) != 0 || ::chown(path.c_str(), 1000, 1000) != 0 ||
+        ::chmod(path.c_str(), 0646) != 0)
+      return 4;
+    // Another user, who may write the file, saves it and is killed half-way.
+    int saved = inChild([&] {
+      if (!actAs(2000, 2000)) return 2;
+      gStopAt = "backup-flushed";
+      gStopWith = SIGKILL;
+      idehost::setSaveStepHook(stopAtStep);
+      idehost::saveFile(path, "new text");
+      return 0;
+    });
+    struct stat st {};
+    if (saved != 128 + SIGKILL || ::stat((path + ".idehost-backup").c_str(), &st) != 0) return 5;
+    // Group 2000 may not read the file; others may.
+    bool groupReads = (st.st_mode & 0040) != 0 && st.st_gid != 1000;
+    return groupReads ? 1 : (st.st_mode & 0004) == 0004 ? 0 : 6;
+  });
+  if (status == 3) GTEST_SKIP() << "no mount namespace or ramfs here";
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused) {
+  struct Kind {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    bool (*is)(const fs::path&);
+  };
+  const Kind kinds[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+       [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+      {"a directory", [](const std::string& p) { fs::create_directory(p); },
+       [](const fs::path& p) { return fs::is_directory(fs::symlink_status(p)); }},
+      {"a symbolic link", [](const std::string& p) { fs::create_symlink("Unit1.pas", p); },
+       [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)); }},
+  };
+  struct Where {
+    const char* what;
+    std::string name;
+    bool linked;
+  };
+  // A folder name with a line break shows how the name is printed.
+  for (const std::string& dir : {std::string("d"), std::string("d\nx")})
+  for (const auto& kind : kinds)
+  for (const auto& where : {Where{"the new file's name", ".Unit1.pas.idehost-tmp", false},
+                            Where{"the backup's name", "Unit1.pas.idehost-backup", false},
+                            Where{"the backup's name, in place", "Unit1.pas.idehost-backup", true}}) {
+    SCOPED_TRACE(std::string(kind.what) + " at " + where.what + " in " + dir);
+    fs::remove_all(sandbox.root() + "/" + dir);
+    std::string path = file(dir + "/Unit1.pas", "old text");
+    std::string folder = sandbox.root() + "/" + dir;
+    if (where.linked) {
+      ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
+    }
+    std::string inTheWay = folder + "/" + where.name;
+    kind.make(inTheWay);
+    std::string expected = idehost::quotedName(inTheWay) + " is " + kind.what + ", not a file idehost made; it is left alone";
+    // Nothing may wait on it: a run that hangs is ended by the alarm.
+    std::string out = sandbox.root() + "/why";
+    int status = inChild([&] {
+      ::alarm(20);
+      idehost::removeLeftoverTemp(path);
+      std::string why = idehost::leftoverBackup(path) + "|" + idehost::saveFile(path, "new text");
+      writeFile(out, why);
+      return 0;
+    });
+    ASSERT_EQ(status, 0);
+    bool atBackup = where.name.ends_with("backup");
+    EXPECT_EQ(readFile(out), (atBackup ? expected : "") + "|" + expected);
+    EXPECT_EQ(readFile(path), "old text");
+    EXPECT_TRUE(kind.is(inTheWay));
+    expectNoLeftovers(folder, where.linked ? 3 : 2);
+  }
+}
+
+TEST_F(SaveFileTest, ABackupInUseByAnotherSaveIsNotCalledInterrupted) {
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  // A name too long for a sibling sends the backup to the state folder.
+  for (const auto& c : {Case{"beside the file", "Unit1.pas"}, Case{"in the state folder", std::string(247, 'u') + ".pas"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(sandbox.root() + "/d");
+    std::string path = file("d/" + c.name, "old text");
+    ASSERT_EQ(::link(path.c_str(), (sandbox.root() + "/d/Link.pas").c_str()), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      gStopAt = "backup-flushed";
+      gStopWith = SIGSTOP;
+      idehost::setSaveStepHook(stopAtStep);
+      ::_exit(idehost::saveFile(path, "new text").empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::string backup;
+    for (bool beside : {true, false}) {
+      std::error_code ec;
+      if (fs::exists(idehost::backupPath(path, beside), ec)) backup = idehost::backupPath(path, beside);
+    }
+    ASSERT_NE(backup, "");
+    std::string inUse = "it is being saved by another program (" + idehost::quotedName(backup) + " is in use)";
+    EXPECT_EQ(idehost::leftoverBackup(path), inUse);
+    EXPECT_EQ(idehost::saveFile(path, "other text"), inUse);
+    EXPECT_EQ(readFile(path), "old text");
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(path), "new text");
+    EXPECT_EQ(idehost::leftoverBackup(path), "");
+    expectNoLeftovers(sandbox.root() + "/d", 2);
+  }
+}
+
+// Sets or clears a file's append-only flag; false where the file system
+// has none.
+bool setAppendOnly(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+TEST_F(SaveFileTest, AnAppendOnlyFolderGetsNothingThatCannotBeRemoved) {
+  std::string folder = sandbox.root() + "/d", state = sandbox.root() + "/state/idehost";
+  fs::create_directories(state);
+  struct Unlock {
+    std::vector<std::string> folders;
+    ~Unlock() {
+      for (const auto& f : folders) setAppendOnly(f, false);
+    }
+  } unlock{{folder, state}};
+  struct Case {
+    const char* what;
+    bool linked;
+    const char* during;  // the step at which the folder becomes append-only; none: from the start
+    bool stateToo;       // the state folder is append-only as well
+  };
+  for (const auto& c : {Case{"replaced by rename", false, nullptr, false}, Case{"written in place", true, nullptr, false},
+                        Case{"no folder for a backup", true, nullptr, true},
+                        Case{"made append-only before the rename", false, "temp-flushed", false},
+                        Case{"made append-only before the backup is removed", true, "written", false}}) {
+    SCOPED_TRACE(c.what);
+    setAppendOnly(folder, false);
+    setAppendOnly(state, false);
+    fs::remove_all(folder);
+    std::string path = file("d/Unit1.pas", "old text");
+    if (c.linked) {
+      ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
+    }
+    if (!c.during && !setAppendOnly(folder, true))
+      GTEST_SKIP() << "this file system or user cannot make a folder append-only";
+    if (c.stateToo) {
+      ASSERT_TRUE(setAppendOnly(state, true));
+    }
+    static std::string lockNow;
+    lockNow = c.during ? folder : "";
+    gStopAt = c.during;
+    if (c.during)
+      idehost::setSaveStepHook([](const char* step) {
+        if (std::strcmp(step, gStopAt) == 0) setAppendOnly(lockNow, true);
+      });
+    std::string why = idehost::saveFile(path, "new text");
+    idehost::setSaveStepHook(nullptr);
+    gStopAt = nullptr;
+    std::string tmp = folder + "/.Unit1.pas.idehost-tmp", backup = path + ".idehost-backup";
+    if (!c.during) {
+      EXPECT_EQ(why, c.stateToo ? "no room for a backup copy: Operation not permitted" : "");
+      EXPECT_EQ(readFile(path), c.stateToo ? "old text" : "new text");
+      expectNoLeftovers(folder, c.linked ? 2 : 1);
+    } else if (!c.linked) {
+      EXPECT_EQ(why, "Operation not permitted; its new file " + tmp +
+                         " could not be removed: Operation not permitted");
+      EXPECT_EQ(readFile(path), "old text");
+    } else {
+      EXPECT_EQ(why, "saved, but its backup " + backup +
+                         " could not be removed: Operation not permitted; it holds the old text and is safe to remove");
+      EXPECT_EQ(readFile(path), "new text");
+      EXPECT_EQ(readFile(backup), "old text");
+    }
+  }
+}
+
+TEST_F(SaveFileTest, AChangeRightAfterASaveIsNotTakenForTheSavedText) {
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "written in place" : "replaced by rename");
+    fs::remove_all(sandbox.root() + "/d");
+    std::string path = file("d/Unit1.pas", "old text");
+    if (linked) {
+      ASSERT_EQ(::link(path.c_str(), (sandbox.root() + "/d/Link.pas").c_str()), 0);
+    }
+    idehost::Host host({2, {}, {}});
+    ASSERT_TRUE(host.openFile(path));
+    host.buffer(path)->replace("new text", false);
+    // Another program writes the file the moment the save is done.
+    static std::string changed;
+    changed = path;
+    gStopAt = linked ? "written" : "renamed";
+    idehost::setSaveStepHook([](const char* step) {
+      if (std::strcmp(step, gStopAt) == 0) writeFile(changed, "their text");
+    });
+    EXPECT_TRUE(host.saveChanged());
+    idehost::setSaveStepHook(nullptr);
+    gStopAt = nullptr;
+    host.buffer(path)->replace("newer text", false);
+    EXPECT_FALSE(host.saveChanged());
+    EXPECT_EQ(readFile(path), "their text");
+    ASSERT_FALSE(boxes.texts().empty());
+    EXPECT_EQ(boxes.texts().back(), "Cannot write file " + path + ": " + idehost::kChangedWhileOpen + ".");
+  }
 }
 
 }  // namespace
