@@ -177,15 +177,21 @@ TEST_F(ExpertRig, ASettingOfTheWrongTypeEndsTheSetUpThroughTheIde) {
   EXPECT_TRUE(expertItems().empty());
 }
 
-TEST_F(ExpertRig, TheIdesOwnKeyIsNeverCreated) {
-  start({2, 2, Engine::Stub, {}, "", "Software\\Idehost\\Other\\2.0"});
-  // The host wrote its key; an expert looking at another one leaves no key behind.
+// On an empty store: the host gives its key without storing it, and the
+// expert creates neither its Options key nor the IDE's key.
+TEST_F(ExpertRig, LoadingTheExpertWritesNothingToTheStore) {
+  using platform::registry::Hive;
+  using platform::registry::Key;
+  const std::string ideKey = "Software\\Idehost\\Other\\2.0";
+  start({2, 2, Engine::Stub, {}, "", ideKey});
+  EXPECT_EQ(expertItems().size(), defaultItems(2).size());
+  // Without the host's value the IDE's key is missing, and stays so.
   host->unloadExpert();
-  platform::registry::Key::open(platform::registry::Hive::LocalMachine, "Software\\Idehost\\Other")
-      ->deleteSubkey("2.0");
+  platform::registry::clearOverlayValue(Hive::LocalMachine, ideKey, "RootDir");
   host->loadExpert(expert_testing::expertPath(2));
-  EXPECT_FALSE(platform::registry::Key::open(platform::registry::Hive::LocalMachine, "Software\\Idehost\\Other\\2.0"));
   EXPECT_EQ(boxes.texts().back(), kMissing + "\\bin\\RAVARADE.DLL" + kReinstall);
+  EXPECT_FALSE(Key::open(Hive::LocalMachine, "Software"));
+  EXPECT_FALSE(Key::open(Hive::CurrentUser, "Software"));
 }
 
 // ------------------------------------------------------ failures at a run

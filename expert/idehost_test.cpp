@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "platform/registry.h"
@@ -737,3 +738,119 @@ TEST_F(IdehostTest, EveryPrintedPathIsQuotedWhenItHoldsAControlCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every key and value of both hives, as lines, for comparing states.
+std::vector<std::string> storedSettings() {
+  using platform::registry::Hive;
+  using platform::registry::Key;
+  std::vector<std::string> out;
+  std::function<void(const Key&, const std::string&)> visit = [&](const Key& key, const std::string& path) {
+    out.push_back(path);
+    for (const auto& name : key.valueNames()) out.push_back(path + " [" + name + "] = " + key.value(name)->data);
+    for (const auto& name : key.subkeyNames()) visit(*key.openSubkey(name), path + "\\" + name);
+  };
+  for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine})
+    if (auto root = Key::open(hive, "")) visit(*root, hive == Hive::CurrentUser ? "HKCU" : "HKLM");
+  return out;
+}
+
+}  // namespace
+
+// The store names another installation's folder, and idehost may not write
+// it (read-only to its owner, or another program holds its write lock): the
+// expert still finds this build's engine, and the stored profile is used.
+TEST_F(IdehostTest, AStoreItMayNotWriteNamingAnotherInstallationFormatsWithThisOne) {
+  using platform::registry::Hive;
+  using platform::registry::Key;
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can run idehost as another user";
+  sandbox.shareWithOtherUsers();
+  std::string db = sandbox.root() + "/config/quillomate/registry.db";
+  std::string source = "program P;\nbegin\na:=1;\nend.\n", formatted = "program P;\nbegin\n     a:=1;\nend.\n";
+  ASSERT_TRUE(Key::create(Hive::LocalMachine, "Software\\Idehost\\2.0")->setString("RootDir", "/opt/old-install"));
+  ASSERT_TRUE(Key::create(settings::store::kHive, settings::store::kRoot)
+                  ->setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "5"));
+  const auto stored = storedSettings();
+  platform::registry::reopen();
+  for (const std::string& folder : {sandbox.root(), sandbox.root() + "/config", sandbox.root() + "/config/quillomate"}) {
+    ::chmod(folder.c_str(), 0777);
+    ASSERT_EQ(::chown(folder.c_str(), 12345, 12345), 0);
+  }
+  ASSERT_EQ(::chown(db.c_str(), 12345, 12345), 0);
+  auto asOwner = [] {
+    if (::setgid(12345) != 0 || ::setuid(12345) != 0) ::_exit(125);
+  };
+  struct Case {
+    const char* what;
+    mode_t mode;
+    const char* lock;
+  };
+  for (const auto& c : {Case{"read-only to its owner", 0444, nullptr},
+                        Case{"another program's write lock", 0600, "BEGIN IMMEDIATE"}}) {
+    SCOPED_TRACE(c.what);
+    std::string first = file(std::string("a") + std::to_string(c.mode) + ".pas", source);
+    std::string second = file(std::string("b") + std::to_string(c.mode) + ".pas", source);
+    for (const auto& path : {first, second}) ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+    ::chmod(db.c_str(), c.mode);
+    std::optional<testing_support::ForeignLock> lock;
+    if (c.lock) {
+      lock.emplace(c.lock);
+      ASSERT_TRUE(lock->held());
+    }
+    Outcome r = idehost({first, second}, asOwner);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "idehost: 2 formatted, 0 unchanged, 0 refused\n");
+    EXPECT_EQ(readFile(first), formatted);
+    EXPECT_EQ(readFile(second), formatted);
+    if (lock) lock->release();
+    ::chmod(db.c_str(), 0600);
+    platform::registry::reopen();
+    EXPECT_EQ(storedSettings(), stored);
+    platform::registry::reopen();
+  }
+}
+
+// A formatting run reads the store and writes nothing to it, whatever keys
+// it lacks: missing values are the engine's and the expert's defaults.
+TEST_F(IdehostTest, FormattingWritesNothingToTheStore) {
+  using platform::registry::Hive;
+  using platform::registry::Key;
+  namespace store = settings::store;
+  std::string source = "program P;\nbegin\na:=1;\nend.\n", formatted = "program P;\nbegin\n   a:=1;\nend.\n";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  for (const auto& c : {Case{"a new store, after the Edit menu was listed",
+                             [&] { ASSERT_EQ(idehost({"--menu"}).status, 0); }},
+                        Case{"a store without the profile",
+                             [&] { ASSERT_TRUE(options().setString(names::kRavaradeShortCut, "Ctrl+Alt+B")); }},
+                        Case{"LastUser naming a missing profile", [&] {
+                               ASSERT_TRUE(Key::create(store::kHive, store::kRoot)
+                                               ->setSubkeyDefault(store::kLastUserPath, "Ghost"));
+                             }}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(sandbox.root() + "/config/quillomate");
+    platform::registry::reopen();
+    c.make();
+    platform::registry::reopen();
+    const auto before = storedSettings();
+    std::string first = file("a.pas", source), second = file("b.pas", source);
+    Outcome r = idehost({first, second});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(first), formatted);
+    EXPECT_EQ(storedSettings(), before);
+    // Nor does one while another program holds the write lock.
+    writeFile(first, source);
+    {
+      testing_support::ForeignLock lock("BEGIN IMMEDIATE");
+      ASSERT_TRUE(lock.held());
+      Outcome locked = idehost({first, second});
+      EXPECT_EQ(locked.status, 0) << locked.err;
+      EXPECT_EQ(locked.err, "idehost: 1 formatted, 1 unchanged, 0 refused\n");
+      EXPECT_EQ(readFile(first), formatted);
+    }
+    EXPECT_EQ(storedSettings(), before);
+  }
+}

@@ -32,21 +32,22 @@ constexpr std::size_t kMaxDllPath = 255;
   throw std::runtime_error("Invalid data type for '" + std::string(name) + "'");
 }
 
-std::optional<std::string> readString(const Key& key, std::string_view name) {
-  auto v = key.value(name);
+// A missing key has every value missing.
+std::optional<std::string> readString(const std::optional<Key>& key, std::string_view name) {
+  auto v = key ? key->value(name) : std::nullopt;
   if (!v) return std::nullopt;
   if (v->type != ValueType::String) invalidType(name);
   return v->data;
 }
 
-std::optional<bool> readBool(const Key& key, std::string_view name) {
-  auto v = key.value(name);
+std::optional<bool> readBool(const std::optional<Key>& key, std::string_view name) {
+  auto v = key ? key->value(name) : std::nullopt;
   if (!v) return std::nullopt;
   if (v->type != ValueType::Dword) invalidType(name);
-  return key.dword(name).value_or(0) != 0;
+  return key->dword(name).value_or(0) != 0;
 }
 
-ide::ShortCut readShortCut(const Key& key, std::string_view name, std::string_view fallback) {
+ide::ShortCut readShortCut(const std::optional<Key>& key, std::string_view name, std::string_view fallback) {
   return ide::TextToShortCut(readString(key, name).value_or(std::string(fallback)));
 }
 
@@ -63,18 +64,20 @@ void TQuillomateExpert::ReadSettings() {
   UndoAfterRavarade = false;
   OptionsPath.clear();
   RootDir.clear();
-  auto options = Key::create(Hive::CurrentUser, settings::store::kExpertOptionsKey);
-  if (!options) return;
-  OptionsPath = readString(*options, names::kOptionsPath).value_or(std::string(names::kOptionsPathDefault));
+  // Read, never created: loading the expert writes nothing to the store. A
+  // missing key reads as all values missing; only a store that cannot be
+  // read at all stops here.
+  auto options = Key::open(Hive::CurrentUser, settings::store::kExpertOptionsKey);
+  if (!options && !platform::registry::ensureOpen()) return;
+  OptionsPath = readString(options, names::kOptionsPath).value_or(std::string(names::kOptionsPathDefault));
   if constexpr (build::kUndoSetting)
-    UndoAfterRavarade = readBool(*options, names::kUndoAfterRavarade).value_or(names::kUndoAfterRavaradeDefault != 0);
-  RavaradeShortCut = readShortCut(*options, names::kRavaradeShortCut, names::kRavaradeShortCutDefault);
-  OptionsShortCut = readShortCut(*options, names::kOptionsShortCut, names::kOptionsShortCutDefault);
-  BugShortCut = readShortCut(*options, names::kBugShortCut, names::kBugShortCutDefault);
-  EnhancementShortCut = readShortCut(*options, names::kEnhancementShortCut, names::kEnhancementShortCutDefault);
+    UndoAfterRavarade = readBool(options, names::kUndoAfterRavarade).value_or(names::kUndoAfterRavaradeDefault != 0);
+  RavaradeShortCut = readShortCut(options, names::kRavaradeShortCut, names::kRavaradeShortCutDefault);
+  OptionsShortCut = readShortCut(options, names::kOptionsShortCut, names::kOptionsShortCutDefault);
+  BugShortCut = readShortCut(options, names::kBugShortCut, names::kBugShortCutDefault);
+  EnhancementShortCut = readShortCut(options, names::kEnhancementShortCut, names::kEnhancementShortCutDefault);
   // The IDE's own key is read, never created.
-  if (auto ideKey = Key::open(Hive::LocalMachine, gToolServices->GetBaseRegistryKey()))
-    RootDir = readString(*ideKey, "RootDir").value_or("");
+  RootDir = readString(Key::open(Hive::LocalMachine, gToolServices->GetBaseRegistryKey()), "RootDir").value_or("");
 }
 
 void TQuillomateExpert::Create() {

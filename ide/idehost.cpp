@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
     idehost::Host host({o.ideVersion, {}, bin.parent_path().string()});
     // Without its settings the expert would only say that it is missing:
     // the database is named with the reason instead, and nothing is formatted.
-    if (std::string why = platform::registry::openError(); !why.empty()) {
+    if (!platform::registry::ensureOpen()) {
+      std::string why = platform::registry::openError();
       std::string db = platform::registry::databasePath();
       if (why.rfind(db + ":", 0) == 0) why = idehost::quotedName(db) + why.substr(db.size());
       std::cerr << "idehost: cannot open the settings database " << why << "\n";

@@ -128,6 +128,7 @@ TEST(InstanceLock, LivesBesideTheDatabase) {
 // file is said.
 TEST(InstanceLock, AFolderTheUserCannotWrite) {
   testing_support::Sandbox sandbox;
+  sandbox.shareWithOtherUsers();  // the test acts as another user
   const uid_t nobody = 65534;
   std::string folder = sandbox.root() + "/ro";
   ::mkdir(folder.c_str(), 0700);

@@ -18,9 +18,11 @@ namespace {
 constexpr std::int64_t kCurrentUserRoot = 1;
 constexpr std::int64_t kLocalMachineRoot = 2;
 
+// AUTOINCREMENT: the id of a deleted key is never given to another one, so
+// a handle on a deleted key stays stale.
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS reg_keys("
-    "  id INTEGER PRIMARY KEY,"
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
     "  name TEXT NOT NULL COLLATE NOCASE,"
     "  UNIQUE(parent, name));"
@@ -32,6 +34,19 @@ const char* const kSchema =
     "  PRIMARY KEY(key, name));"
     "INSERT OR IGNORE INTO reg_keys(id, parent, name) VALUES"
     "  (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE');";
+
+// The keys table of an earlier version handed out the id of the newest key
+// again once it was deleted. Rebuilt with every row as it is; run with
+// foreign keys off, so that dropping the old table deletes no value.
+const char* const kKeysUpgrade =
+    "CREATE TABLE reg_keys_new("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  UNIQUE(parent, name));"
+    "INSERT INTO reg_keys_new(id, parent, name) SELECT id, parent, name FROM reg_keys;"
+    "DROP TABLE reg_keys;"
+    "ALTER TABLE reg_keys_new RENAME TO reg_keys;";
 
 std::mutex gMutex;
 sqlite3* gDb = nullptr;
@@ -49,6 +64,26 @@ std::string gWriteError;
 // transaction they share (it begins with the first read after a write).
 int gReadScopes = 0;
 bool gInRead = false;
+// What an existing database needs before this version writes it, made with
+// its first write (opening writes nothing): the log mode that lets readers
+// in while another program writes, and key ids that are never reused.
+bool gNeedsWal = false;
+bool gKeysReused = false;
+
+// Values given to this process alone (setOverlayValue), and the keys that
+// only they hold: such a key's handle has a negative id, -(index + 1).
+struct OverlayEntry {
+  Hive hive;
+  std::vector<std::string> key;
+  std::string name;
+  std::optional<Value> value;
+};
+std::vector<OverlayEntry> gOverlay;
+struct OverlayKey {
+  Hive hive;
+  std::vector<std::string> parts;
+};
+std::vector<OverlayKey> gOverlayKeys;
 
 // Prepared statements of the open connection, by their SQL text (the texts
 // are literals, so their addresses identify them). A reader of the settings
@@ -116,6 +151,47 @@ void noteError(sqlite3* handle, int code, const char* text = nullptr) {
 
 int exec(sqlite3* handle, const char* sql) { return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr); }
 
+// The first column of the first row of a query, or the error code.
+int queryText(sqlite3* handle, const char* sql, std::string& out);
+
+bool keysReused(sqlite3* handle) {
+  std::string sql;
+  if (queryText(handle, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'reg_keys'", sql) != SQLITE_OK)
+    return false;
+  std::transform(sql.begin(), sql.end(), sql.begin(), [](unsigned char c) { return std::toupper(c); });
+  return !sql.empty() && sql.find("AUTOINCREMENT") == std::string::npos;
+}
+
+// Caller holds gMutex, outside any transaction. Makes the changes an
+// existing database needs before its first write; each waits for another
+// program's lock as a write does, and a failure fails the write.
+int prepareForWrites(sqlite3* handle) {
+  if (gNeedsWal) {
+    std::string mode;
+    int rc = queryText(handle, "PRAGMA journal_mode = WAL", mode);
+    if (rc != SQLITE_OK) {
+      noteError(handle, rc);
+      return rc;
+    }
+    gNeedsWal = false;
+  }
+  if (gKeysReused) {
+    exec(handle, "PRAGMA foreign_keys = OFF");
+    int rc = exec(handle, "BEGIN IMMEDIATE");
+    // Another program may have made the change meanwhile.
+    if (rc == SQLITE_OK && keysReused(handle)) rc = exec(handle, kKeysUpgrade);
+    if (rc == SQLITE_OK) rc = exec(handle, "COMMIT");
+    if (rc != SQLITE_OK) {
+      noteError(handle, rc);
+      exec(handle, "ROLLBACK");
+    }
+    exec(handle, "PRAGMA foreign_keys = ON");
+    if (rc != SQLITE_OK) return rc;
+    gKeysReused = false;
+  }
+  return SQLITE_OK;
+}
+
 // Takes the write lock. SQLite begins a transaction on a read-only database
 // too; the first write would fail.
 int beginWrite(sqlite3* handle) {
@@ -123,12 +199,12 @@ int beginWrite(sqlite3* handle) {
     noteError(handle, SQLITE_READONLY, "the user may not write it");
     return SQLITE_READONLY;
   }
+  if (int rc = prepareForWrites(handle); rc != SQLITE_OK) return rc;
   int rc = exec(handle, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) noteError(handle, rc);
   return rc;
 }
 
-// The first column of the first row of a query, or the error code.
 int queryText(sqlite3* handle, const char* sql, std::string& out) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr);
@@ -225,16 +301,17 @@ void openDatabase() {
   if (tables == "2" &&
       queryText(handle, "SELECT COUNT(*) FROM reg_keys WHERE id IN (1, 2) AND parent IS NULL", roots) != SQLITE_OK)
     return fail(sqlite3_errcode(handle), sqlite3_errmsg(handle));
-  if (sqlite3_db_readonly(handle, "main") != 1) {
-    // Readers of a WAL database are not blocked by a writer. Only a database
-    // not in WAL mode yet needs the change (and its lock).
-    std::string mode;
-    if (queryText(handle, "PRAGMA journal_mode", mode) == SQLITE_OK && mode != "wal")
-      exec(handle, "PRAGMA journal_mode = WAL");
-  }
+  // Readers of a WAL database are not blocked by a writer. A new database
+  // is made so; an existing one is changed by its first write.
+  std::string mode;
+  bool wal = queryText(handle, "PRAGMA journal_mode", mode) == SQLITE_OK && mode == "wal";
+  bool writable = sqlite3_db_readonly(handle, "main") != 1;
   if (tables != "2" || roots != "2") {
+    if (writable && !wal && exec(handle, "PRAGMA journal_mode = WAL") == SQLITE_OK) wal = true;
     if (exec(handle, kSchema) != SQLITE_OK) return fail(sqlite3_errcode(handle), sqlite3_errmsg(handle));
   }
+  gNeedsWal = writable && !wal;
+  gKeysReused = writable && keysReused(handle);
   gDb = handle;
 }
 
@@ -390,10 +467,12 @@ std::optional<std::int64_t> findChild(sqlite3* handle, std::int64_t parent, std:
   return std::nullopt;
 }
 
-std::optional<std::int64_t> walk(sqlite3* handle, std::int64_t from, std::string_view path) {
+using Parts = std::vector<std::string_view>;
+
+std::optional<std::int64_t> walk(sqlite3* handle, std::int64_t from, const Parts& parts) {
   if (!keyExists(handle, from)) return std::nullopt;
   std::int64_t id = from;
-  for (std::string_view part : splitPath(path)) {
+  for (std::string_view part : parts) {
     auto child = findChild(handle, id, part);
     if (!child) return std::nullopt;
     id = *child;
@@ -401,11 +480,15 @@ std::optional<std::int64_t> walk(sqlite3* handle, std::int64_t from, std::string
   return id;
 }
 
+std::optional<std::int64_t> walk(sqlite3* handle, std::int64_t from, std::string_view path) {
+  return walk(handle, from, splitPath(path));
+}
+
 // Caller holds an open write transaction.
-std::optional<std::int64_t> walkCreating(sqlite3* handle, std::int64_t from, std::string_view path) {
+std::optional<std::int64_t> walkCreating(sqlite3* handle, std::int64_t from, const Parts& parts) {
   if (!keyExists(handle, from)) return std::nullopt;
   std::int64_t id = from;
-  for (std::string_view part : splitPath(path)) {
+  for (std::string_view part : parts) {
     auto child = findChild(handle, id, part);
     if (!child) {
       Statement ins(handle, "INSERT INTO reg_keys(parent, name) VALUES(?, ?)");
@@ -415,6 +498,10 @@ std::optional<std::int64_t> walkCreating(sqlite3* handle, std::int64_t from, std
     id = *child;
   }
   return id;
+}
+
+std::optional<std::int64_t> walkCreating(sqlite3* handle, std::int64_t from, std::string_view path) {
+  return walkCreating(handle, from, splitPath(path));
 }
 
 std::optional<Value> readValue(sqlite3* handle, std::int64_t key, std::string_view name) {
@@ -442,7 +529,142 @@ std::string dwordBytes(std::uint32_t n) {
   return s;
 }
 
+// Names compare as the database compares them (NOCASE: ASCII letters).
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+bool lessName(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) < std::tolower(y);
+  });
+}
+
+// `prefix` is the start of `parts`, or all of it.
+template <typename A, typename B>
+bool startsWith(const std::vector<A>& parts, const std::vector<B>& prefix) {
+  if (prefix.size() > parts.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (!sameName(parts[i], prefix[i])) return false;
+  return true;
+}
+
+bool isOverlayKey(std::int64_t id) { return id < 0; }
+
+const OverlayKey& overlayKey(std::int64_t id) { return gOverlayKeys[static_cast<std::size_t>(-id - 1)]; }
+
+Parts partsView(const std::vector<std::string>& parts) { return Parts(parts.begin(), parts.end()); }
+
+// Caller holds gMutex (as for every function below).
+bool overlayIn(Hive hive) {
+  return std::any_of(gOverlay.begin(), gOverlay.end(), [&](const OverlayEntry& e) { return e.hive == hive; });
+}
+
+// An overlay value that lies at or below the key of these parts.
+const OverlayEntry* overlayBelow(Hive hive, const std::vector<std::string>& parts) {
+  for (const OverlayEntry& e : gOverlay)
+    if (e.hive == hive && startsWith(e.key, parts)) return &e;
+  return nullptr;
+}
+
+std::int64_t overlayKeyId(Hive hive, const std::vector<std::string>& parts) {
+  for (std::size_t i = 0; i < gOverlayKeys.size(); ++i)
+    if (gOverlayKeys[i].hive == hive && gOverlayKeys[i].parts.size() == parts.size() && startsWith(gOverlayKeys[i].parts, parts))
+      return -static_cast<std::int64_t>(i) - 1;
+  gOverlayKeys.push_back({hive, parts});
+  return -static_cast<std::int64_t>(gOverlayKeys.size());
+}
+
+// The names on the path of a key, from below the hive; nullopt for a key
+// that is gone.
+std::optional<std::vector<std::string>> partsOf(sqlite3* handle, std::int64_t id) {
+  if (isOverlayKey(id)) return overlayKey(id).parts;
+  std::vector<std::string> parts;
+  while (id != kCurrentUserRoot && id != kLocalMachineRoot) {
+    Statement s(handle, "SELECT parent, name FROM reg_keys WHERE id = ?");
+    if (s.bind(1, id).step() != SQLITE_ROW) return std::nullopt;
+    parts.insert(parts.begin(), s.text(1));
+    id = s.integer(0);
+  }
+  return parts;
+}
+
+// The stored key a handle stands for, when there is one.
+std::optional<std::int64_t> storedKey(sqlite3* handle, Hive hive, std::int64_t id) {
+  if (!isOverlayKey(id)) return keyExists(handle, id) ? std::optional(id) : std::nullopt;
+  return walk(handle, rootOf(hive), partsView(overlayKey(id).parts));
+}
+
+// The same, made on its path where missing. Caller holds an open write
+// transaction.
+std::optional<std::int64_t> storedKeyCreating(sqlite3* handle, Hive hive, std::int64_t id) {
+  if (!isOverlayKey(id)) return keyExists(handle, id) ? std::optional(id) : std::nullopt;
+  return walkCreating(handle, rootOf(hive), partsView(overlayKey(id).parts));
+}
+
+// The subkey at `path` below a key: stored, or held by the overlay.
+std::optional<std::int64_t> openBelow(sqlite3* handle, Hive hive, std::int64_t id, std::string_view path) {
+  if (!isOverlayKey(id)) {
+    if (auto found = walk(handle, id, path)) return found;
+    if (!overlayIn(hive)) return std::nullopt;
+  }
+  auto parts = partsOf(handle, id);
+  if (!parts) return std::nullopt;
+  std::size_t known = parts->size();
+  for (std::string_view part : splitPath(path)) parts->emplace_back(part);
+  if (isOverlayKey(id))
+    if (auto found = walk(handle, rootOf(hive), partsView(*parts))) return found;
+  const OverlayEntry* e = overlayBelow(hive, *parts);
+  if (!e) return std::nullopt;
+  // The names below the key keep the overlay's spelling.
+  for (std::size_t i = known; i < parts->size(); ++i) (*parts)[i] = e->key[i];
+  return overlayKeyId(hive, *parts);
+}
+
+// The overlay's entry for a value of a key, when it has one.
+const OverlayEntry* overlayValue(sqlite3* handle, Hive hive, std::int64_t id, std::string_view name) {
+  bool any = std::any_of(gOverlay.begin(), gOverlay.end(),
+                         [&](const OverlayEntry& e) { return e.hive == hive && sameName(e.name, name); });
+  if (!any) return nullptr;
+  auto parts = partsOf(handle, id);
+  if (!parts) return nullptr;
+  for (const OverlayEntry& e : gOverlay)
+    if (e.hive == hive && sameName(e.name, name) && e.key.size() == parts->size() && startsWith(e.key, *parts))
+      return &e;
+  return nullptr;
+}
+
+std::optional<Value> readKeyValue(sqlite3* handle, Hive hive, std::int64_t id, std::string_view name) {
+  if (const OverlayEntry* e = overlayValue(handle, hive, id, name)) return e->value;
+  auto stored = isOverlayKey(id) ? storedKey(handle, hive, id) : std::optional(id);
+  if (!stored) return std::nullopt;
+  return readValue(handle, *stored, name);
+}
+
 }  // namespace
+
+void setOverlayValue(Hive hive, std::string_view keyPath, std::string_view name, std::optional<Value> value) {
+  std::lock_guard lock(gMutex);
+  std::vector<std::string> key;
+  for (std::string_view part : splitPath(keyPath)) key.emplace_back(part);
+  for (OverlayEntry& e : gOverlay) {
+    if (e.hive == hive && sameName(e.name, name) && e.key.size() == key.size() && startsWith(e.key, key)) {
+      e.value = std::move(value);
+      return;
+    }
+  }
+  gOverlay.push_back({hive, std::move(key), std::string(name), std::move(value)});
+}
+
+void clearOverlayValue(Hive hive, std::string_view keyPath, std::string_view name) {
+  std::lock_guard lock(gMutex);
+  Parts key = splitPath(keyPath);
+  std::erase_if(gOverlay, [&](const OverlayEntry& e) {
+    return e.hive == hive && sameName(e.name, name) && e.key.size() == key.size() && startsWith(e.key, key);
+  });
+}
 
 std::string databasePath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -568,7 +790,7 @@ std::optional<Key> Key::openSubkey(std::string_view path) const {
   std::lock_guard lock(gMutex);
   sqlite3* handle = readDb();
   if (!handle) return std::nullopt;
-  auto id = walk(handle, id_, path);
+  auto id = openBelow(handle, hive_, id_, path);
   if (!id) return std::nullopt;
   return Key(hive_, *id);
 }
@@ -578,10 +800,11 @@ std::optional<Key> Key::createSubkey(std::string_view path) const {
   sqlite3* handle = readDb();
   if (!handle) return std::nullopt;
   // A key that is there already needs no write lock.
-  if (auto id = walk(handle, id_, path)) return Key(hive_, *id);
+  if (auto id = openBelow(handle, hive_, id_, path)) return Key(hive_, *id);
   WriteScope tx(handle);
   if (!tx.ok()) return std::nullopt;
-  auto id = walkCreating(handle, id_, path);
+  auto base = storedKeyCreating(handle, hive_, id_);
+  auto id = base ? walkCreating(handle, *base, path) : std::nullopt;
   if (!id || !tx.commit()) return std::nullopt;
   return Key(hive_, *id);
 }
@@ -589,22 +812,25 @@ std::optional<Key> Key::createSubkey(std::string_view path) const {
 bool Key::exists() const {
   std::lock_guard lock(gMutex);
   sqlite3* handle = readDb();
-  return handle && keyExists(handle, id_);
+  if (!handle) return false;
+  if (isOverlayKey(id_) && overlayBelow(hive_, overlayKey(id_).parts)) return true;
+  return storedKey(handle, hive_, id_).has_value();
 }
 
 std::optional<Value> Key::value(std::string_view name) const {
   std::lock_guard lock(gMutex);
   sqlite3* handle = readDb();
   if (!handle) return std::nullopt;
-  return readValue(handle, id_, name);
+  return readKeyValue(handle, hive_, id_, name);
 }
 
 bool Key::setValue(std::string_view name, const Value& value) const {
   std::lock_guard lock(gMutex);
   sqlite3* handle = db();
   WriteScope tx(handle);
-  if (!tx.ok() || !keyExists(handle, id_)) return false;
-  return writeValue(handle, id_, name, value) && tx.commit();
+  if (!tx.ok()) return false;
+  auto id = storedKeyCreating(handle, hive_, id_);
+  return id && writeValue(handle, *id, name, value) && tx.commit();
 }
 
 bool Key::setString(std::string_view name, std::string_view text) const {
@@ -634,8 +860,10 @@ bool Key::deleteValue(std::string_view name) const {
   sqlite3* handle = db();
   WriteScope tx(handle);
   if (!tx.ok()) return false;
+  auto id = storedKey(handle, hive_, id_);
+  if (!id) return false;
   Statement s(handle, "DELETE FROM reg_values WHERE key = ? AND name = ?");
-  if (s.bind(1, id_).bind(2, name).step() != SQLITE_DONE || sqlite3_changes(handle) == 0) return false;
+  if (s.bind(1, *id).bind(2, name).step() != SQLITE_DONE || sqlite3_changes(handle) == 0) return false;
   return tx.commit();
 }
 
@@ -643,9 +871,9 @@ std::optional<std::string> Key::subkeyDefault(std::string_view subpath) const {
   std::lock_guard lock(gMutex);
   sqlite3* handle = readDb();
   if (!handle) return std::nullopt;
-  auto id = walk(handle, id_, subpath);
+  auto id = openBelow(handle, hive_, id_, subpath);
   if (!id) return std::nullopt;
-  auto v = readValue(handle, *id, "");
+  auto v = readKeyValue(handle, hive_, *id, "");
   if (!v) return std::string();
   if (v->type != ValueType::String) return std::nullopt;
   return v->data;
@@ -660,26 +888,59 @@ bool Key::setSubkeyDefault(std::string_view subpath, std::string_view text) cons
   sqlite3* handle = db();
   WriteScope tx(handle);
   if (!tx.ok()) return false;
-  auto id = walkCreating(handle, id_, subpath);
+  auto base = storedKeyCreating(handle, hive_, id_);
+  auto id = base ? walkCreating(handle, *base, subpath) : std::nullopt;
   if (!id) return false;
   return writeValue(handle, *id, "", Value{ValueType::String, std::string(text)}) && tx.commit();
 }
 
 std::vector<std::string> Key::subkeyNames() const {
   std::lock_guard lock(gMutex);
+  sqlite3* handle = readDb();
   std::vector<std::string> names;
-  Statement s(readDb(), "SELECT name FROM reg_keys WHERE parent = ? ORDER BY name");
-  s.bind(1, id_);
-  while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
+  if (!handle) return names;
+  auto stored = isOverlayKey(id_) ? storedKey(handle, hive_, id_) : std::optional(id_);
+  if (stored) {
+    Statement s(handle, "SELECT name FROM reg_keys WHERE parent = ? ORDER BY name");
+    s.bind(1, *stored);
+    while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
+  }
+  if (!overlayIn(hive_)) return names;
+  auto parts = partsOf(handle, id_);
+  if (!parts) return names;
+  for (const OverlayEntry& e : gOverlay) {
+    if (e.hive != hive_ || e.key.size() <= parts->size() || !startsWith(e.key, *parts)) continue;
+    const std::string& child = e.key[parts->size()];
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, child); }))
+      names.push_back(child);
+  }
+  std::sort(names.begin(), names.end(), lessName);
   return names;
 }
 
 std::vector<std::string> Key::valueNames() const {
   std::lock_guard lock(gMutex);
+  sqlite3* handle = readDb();
   std::vector<std::string> names;
-  Statement s(readDb(), "SELECT name FROM reg_values WHERE key = ? ORDER BY name");
-  s.bind(1, id_);
-  while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
+  if (!handle) return names;
+  auto stored = isOverlayKey(id_) ? storedKey(handle, hive_, id_) : std::optional(id_);
+  if (stored) {
+    Statement s(handle, "SELECT name FROM reg_values WHERE key = ? ORDER BY name");
+    s.bind(1, *stored);
+    while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
+  }
+  if (!overlayIn(hive_)) return names;
+  auto parts = partsOf(handle, id_);
+  if (!parts) return names;
+  for (const OverlayEntry& e : gOverlay) {
+    if (e.hive != hive_ || e.key.size() != parts->size() || !startsWith(e.key, *parts)) continue;
+    auto at = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, e.name); });
+    if (!e.value && at != names.end())
+      names.erase(at);
+    else if (e.value && at == names.end())
+      names.push_back(e.name);
+  }
+  std::sort(names.begin(), names.end(), lessName);
   return names;
 }
 
@@ -689,7 +950,8 @@ bool Key::deleteSubkey(std::string_view path) const {
   sqlite3* handle = db();
   WriteScope tx(handle);
   if (!tx.ok()) return false;
-  auto id = walk(handle, id_, path);
+  auto base = storedKey(handle, hive_, id_);
+  auto id = base ? walk(handle, *base, path) : std::nullopt;
   if (!id) return false;
   Statement s(handle, "DELETE FROM reg_keys WHERE id = ?");
   if (s.bind(1, *id).step() != SQLITE_DONE) return false;
@@ -698,22 +960,20 @@ bool Key::deleteSubkey(std::string_view path) const {
 
 std::string Key::name() const {
   std::lock_guard lock(gMutex);
-  Statement s(readDb(), "SELECT name FROM reg_keys WHERE id = ?");
-  if (s.bind(1, id_).step() != SQLITE_ROW) return {};
-  return s.text(0);
+  sqlite3* handle = readDb();
+  auto parts = handle ? partsOf(handle, id_) : std::nullopt;
+  if (!parts) return {};
+  if (parts->empty()) return id_ == kCurrentUserRoot ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+  return parts->back();
 }
 
 std::string Key::path() const {
   std::lock_guard lock(gMutex);
   sqlite3* handle = readDb();
+  auto parts = handle ? partsOf(handle, id_) : std::nullopt;
   std::string result;
-  std::int64_t id = id_;
-  while (id != kCurrentUserRoot && id != kLocalMachineRoot) {
-    Statement s(handle, "SELECT parent, name FROM reg_keys WHERE id = ?");
-    if (s.bind(1, id).step() != SQLITE_ROW) return {};
-    result = result.empty() ? s.text(1) : s.text(1) + "\\" + result;
-    id = s.integer(0);
-  }
+  if (!parts) return result;
+  for (const std::string& part : *parts) result += (result.empty() ? "" : "\\") + part;
   return result;
 }
 

@@ -6,9 +6,11 @@
 //
 // Opening the database writes nothing once it holds the schema, so a
 // read-only database is read, and a writer's lock held by another process
-// does not stop readers. A new database is made private to the user (0600);
-// an existing one keeps its mode. A damaged one is neither read nor written.
-// A lock is waited for briefly (kBusyWaitMilliseconds), never for long.
+// does not stop readers; what a database of an earlier version lacks is
+// made by its first write. A new database is made private to the user
+// (0600); an existing one keeps its mode. A damaged one is neither read nor
+// written. A lock is waited for briefly (kBusyWaitMilliseconds), never for
+// long. The id of a deleted key is never given to another key.
 
 #include <cstdint>
 #include <optional>
@@ -41,7 +43,8 @@ class Key {
   std::optional<Key> openSubkey(std::string_view path) const;
   std::optional<Key> createSubkey(std::string_view path) const;
 
-  // False once the key has been deleted (by any handle or process).
+  // False once the key has been deleted (by any handle or process); a
+  // handle on a deleted key never reaches a key made later.
   bool exists() const;
 
   std::optional<Value> value(std::string_view name) const;
@@ -114,6 +117,16 @@ class WriteTransaction {
   bool done_ = false;
   std::string error_;
 };
+
+// A value that every module of this process reads as if it were stored at
+// keyPath, whatever the database holds there (nullopt: read as missing), and
+// that is never written to the database: the IDE stand-in gives the expert
+// its installation folder this way, as its installer would have stored it.
+// The keys on the path open as if they existed; a write through them goes to
+// the database, making the keys there. Setting it again replaces it.
+void setOverlayValue(Hive hive, std::string_view keyPath, std::string_view name, std::optional<Value> value);
+// Reads see the database again.
+void clearOverlayValue(Hive hive, std::string_view keyPath, std::string_view name);
 
 // Where the database lives for this process right now.
 std::string databasePath();

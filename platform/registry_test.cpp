@@ -213,6 +213,7 @@ TEST_F(RegistryTest, ANewDatabaseIsPrivateAndAnExistingOneKeepsItsMode) {
 }
 
 TEST_F(RegistryTest, AReadOnlyDatabaseIsReadAndNotWritten) {
+  sandbox.shareWithOtherUsers();  // a child runs as another user
   storeValue();
   const std::string before = testing_support::readFile(db());
   bool root = ::geteuid() == 0;
@@ -274,6 +275,7 @@ TEST_F(RegistryTest, AReadOnlyDatabaseIsReadAndNotWritten) {
 }
 
 TEST_F(RegistryTest, AnUnreadableDatabaseSaysNoPermission) {
+  sandbox.shareWithOtherUsers();  // a child runs as another user
   storeValue();
   ::chmod(sandbox.root().c_str(), 0755);
   ::chmod((sandbox.root() + "/config").c_str(), 0755);
@@ -413,3 +415,201 @@ TEST_F(RegistryTest, AWriteTransactionKeepsAllOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tables as an earlier version made them, whose key ids SQLite handed
+// out again once the newest key had been deleted.
+void makeEarlierDatabase(const std::string& path, const char* journal = "WAL") {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
+  std::string sql = std::string("PRAGMA journal_mode = ") + journal + ";" +
+      "CREATE TABLE reg_keys(id INTEGER PRIMARY KEY,"
+      "  parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,"
+      "  name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+      "CREATE TABLE reg_values(key INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
+      "  name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, name));"
+      "INSERT INTO reg_keys VALUES (1, NULL, 'HKEY_CURRENT_USER'), (2, NULL, 'HKEY_LOCAL_MACHINE'),"
+      "  (3, 1, 'Software'), (4, 3, 'Kept'), (5, 3, 'A');"
+      "INSERT INTO reg_values VALUES (4, 'v', 1, CAST('4' AS BLOB)), (5, '', 1, CAST('a' AS BLOB));";
+  EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+  sqlite3_close(handle);
+}
+
+// The first column of the first row of a query, on a connection of its own.
+std::string queryOf(const std::string& path, const char* query) {
+  sqlite3* handle = nullptr;
+  std::string schema;
+  if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        handle, query,
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+          return 0;
+        },
+        &schema, nullptr);
+  }
+  sqlite3_close(handle);
+  return schema;
+}
+
+std::string schemaOf(const std::string& path) {
+  return queryOf(path, "SELECT sql FROM sqlite_master WHERE name = 'reg_keys'");
+}
+
+// Keys and values in the database, as rows, for comparing states.
+std::string storedRows(const std::string& path) {
+  sqlite3* handle = nullptr;
+  std::string rows;
+  if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        handle,
+        "SELECT 'key', id, parent, name FROM reg_keys UNION ALL SELECT 'value', key, name, CAST(data AS TEXT) FROM reg_values",
+        [](void* out, int n, char** values, char**) {
+          for (int i = 0; i < n; ++i) *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + "|";
+          *static_cast<std::string*>(out) += "\n";
+          return 0;
+        },
+        &rows, nullptr);
+  }
+  sqlite3_close(handle);
+  return rows;
+}
+
+}  // namespace
+
+// A handle on a deleted key stays stale: the id of its key is never given to
+// a key made later, in a new database and in one an earlier version made.
+TEST_F(RegistryTest, AHandleOnADeletedKeyNeverReachesAKeyMadeLater) {
+  struct Case {
+    const char* what;
+    bool earlier;
+  };
+  for (const auto& c : {Case{"a new database", false}, Case{"a database of an earlier version", true}}) {
+    SCOPED_TRACE(c.what);
+    platform::registry::reopen();
+    std::filesystem::remove_all(folder());
+    if (c.earlier) makeEarlierDatabase(db());
+    auto root = Key::create(Hive::CurrentUser, "Software");
+    ASSERT_TRUE(root);
+    // The newest key, deleted by the first write.
+    auto a = root->createSubkey("A");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(root->deleteSubkey("A"));
+    auto b = root->createSubkey("B");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(a->exists());
+    EXPECT_FALSE(a->setString("Color", "x"));
+    EXPECT_FALSE(a->createSubkey("Sub"));
+    EXPECT_FALSE(a->setSubkeyDefault("Sub", "x"));
+    EXPECT_FALSE(a->value("Color"));
+    EXPECT_EQ(a->path(), "");
+    EXPECT_TRUE(b->valueNames().empty());
+    EXPECT_TRUE(b->subkeyNames().empty());
+    EXPECT_EQ(root->subkeyNames(), (c.earlier ? std::vector<std::string>{"B", "Kept"} : std::vector<std::string>{"B"}));
+    if (c.earlier) {
+      EXPECT_EQ(root->openSubkey("Kept")->string("v"), "4") << "the earlier data is kept";
+      EXPECT_NE(schemaOf(db()).find("AUTOINCREMENT"), std::string::npos) << schemaOf(db());
+      // The ids that were given stay where they were.
+      EXPECT_EQ(Key::open(Hive::CurrentUser, "Software\\Kept")->path(), "Software\\Kept");
+      // Deleting a key still deletes its values.
+      ASSERT_TRUE(root->deleteSubkey("Kept"));
+      EXPECT_EQ(storedRows(db()).find("value|4|"), std::string::npos) << storedRows(db());
+    }
+  }
+}
+
+// An earlier version's database (here one in rollback mode, as a database
+// made by hand is) is changed only by a write: read-only, or while another
+// program holds its lock, it is read as it is.
+TEST_F(RegistryTest, ADatabaseOfAnEarlierVersionIsReadAsItIs) {
+  sandbox.shareWithOtherUsers();  // a child runs as another user
+  makeEarlierDatabase(db(), "DELETE");
+  {
+    ForeignLock lock("BEGIN IMMEDIATE; UPDATE reg_values SET data = 'theirs' WHERE key = 4");
+    ASSERT_TRUE(lock.held());
+    auto kept = Key::open(Hive::CurrentUser, "Software\\Kept");
+    ASSERT_TRUE(kept) << platform::registry::openError();
+    EXPECT_EQ(kept->string("v"), "4");
+    EXPECT_EQ(Key::open(Hive::CurrentUser, "Software\\A")->string(""), "a");
+  }
+  platform::registry::reopen();
+  EXPECT_EQ(schemaOf(db()).find("AUTOINCREMENT"), std::string::npos) << "opening and reading changed nothing";
+  for (std::string dir = folder(); dir.size() >= sandbox.root().size(); dir = std::filesystem::path(dir).parent_path())
+    ::chmod(dir.c_str(), 0755);
+  ::chmod(db().c_str(), 0444);
+  const std::string unlocked = testing_support::readFile(db());
+  EXPECT_TRUE(asUnprivilegedChild([] {
+    auto kept = Key::open(Hive::CurrentUser, "Software\\Kept");
+    return kept && kept->string("v") == "theirs" && !kept->setString("v", "5");
+  }));
+  EXPECT_TRUE(testing_support::readFile(db()) == unlocked) << "the file is untouched";
+  EXPECT_EQ(schemaOf(db()).find("AUTOINCREMENT"), std::string::npos);
+  EXPECT_EQ(queryOf(db(), "PRAGMA journal_mode"), "delete");
+  // The first write makes both changes.
+  ::chmod(db().c_str(), 0600);
+  platform::registry::reopen();
+  ASSERT_TRUE(Key::open(Hive::CurrentUser, "Software\\Kept")->setString("w", "1"));
+  EXPECT_NE(schemaOf(db()).find("AUTOINCREMENT"), std::string::npos);
+  EXPECT_EQ(queryOf(db(), "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(Key::open(Hive::CurrentUser, "Software\\Kept")->string("v"), "theirs");
+}
+
+// A value given to this process alone: every read sees it, whatever is
+// stored, and nothing of it reaches the database.
+TEST_F(RegistryTest, AnOverlayValueIsReadButNeverStored) {
+  using platform::registry::Value;
+  using platform::registry::ValueType;
+  ASSERT_TRUE(Key::create(Hive::CurrentUser, "Software"));
+  const std::string empty = storedRows(db());
+  platform::registry::setOverlayValue(Hive::LocalMachine, "Software\\Ide\\2.0", "RootDir",
+                                      Value{ValueType::String, "/opt/ide"});
+  {
+    // The keys on its path open, though none is stored.
+    auto ide = Key::open(Hive::LocalMachine, "software\\ide");
+    ASSERT_TRUE(ide);
+    EXPECT_TRUE(ide->exists());
+    EXPECT_EQ(ide->subkeyNames(), std::vector<std::string>{"2.0"});
+    auto key = ide->openSubkey("2.0");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->string("rootdir"), "/opt/ide");
+    EXPECT_EQ(key->valueNames(), std::vector<std::string>{"RootDir"});
+    EXPECT_EQ(key->path(), "Software\\Ide\\2.0");
+    EXPECT_EQ(Key::create(Hive::LocalMachine, "Software\\Ide\\2.0")->string("RootDir"), "/opt/ide");
+    EXPECT_EQ(Key::open(Hive::LocalMachine, "")->subkeyNames(), std::vector<std::string>{"Software"});
+    EXPECT_FALSE(Key::open(Hive::CurrentUser, "Software\\Ide")) << "the other hive has no such key";
+    EXPECT_FALSE(Key::open(Hive::LocalMachine, "Software\\Ide\\3.0"));
+    EXPECT_EQ(storedRows(db()), empty);
+
+    // Writes through it are stored; the overlay value still wins.
+    EXPECT_TRUE(key->setString("Other", "x"));
+    EXPECT_TRUE(key->setString("RootDir", "/stored"));
+    EXPECT_EQ(key->string("RootDir"), "/opt/ide");
+    EXPECT_EQ(key->valueNames(), (std::vector<std::string>{"Other", "RootDir"}));
+    EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Ide\\2.0")->string("RootDir"), "/opt/ide");
+  }
+  // No value at all: a stored one is hidden.
+  platform::registry::setOverlayValue(Hive::LocalMachine, "Software\\Ide\\2.0", "RootDir", std::nullopt);
+  EXPECT_FALSE(Key::open(Hive::LocalMachine, "Software\\Ide\\2.0")->value("RootDir"));
+  EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Ide\\2.0")->valueNames(), std::vector<std::string>{"Other"});
+  platform::registry::clearOverlayValue(Hive::LocalMachine, "Software\\Ide\\2.0", "RootDir");
+  EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Ide\\2.0")->string("RootDir"), "/stored");
+}
+
+// With no key of its path stored, a handle it gave stays usable, and stale
+// once the overlay is gone.
+TEST_F(RegistryTest, AKeyOnlyTheOverlayHoldsIsGoneWithIt) {
+  using platform::registry::Value;
+  using platform::registry::ValueType;
+  platform::registry::setOverlayValue(Hive::LocalMachine, "Software\\Ide\\2.0", "RootDir",
+                                      Value{ValueType::String, "/opt/ide"});
+  auto key = Key::open(Hive::LocalMachine, "Software\\Ide\\2.0");
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(key->deleteValue("RootDir")) << "nothing stored to delete";
+  EXPECT_FALSE(Key::open(Hive::LocalMachine, "Software")->deleteSubkey("Ide"));
+  platform::registry::clearOverlayValue(Hive::LocalMachine, "Software\\Ide\\2.0", "RootDir");
+  EXPECT_FALSE(key->exists());
+  EXPECT_FALSE(key->value("RootDir"));
+  EXPECT_FALSE(Key::open(Hive::LocalMachine, "Software\\Ide"));
+}

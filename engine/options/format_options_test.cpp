@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "engine/options/settings_key.h"
@@ -78,12 +79,31 @@ TEST_F(FormatOptionsTest, ConvertsStoredTexts) {
   }
 }
 
-TEST_F(FormatOptionsTest, EmptyStoreGivesEngineDefaultsAndCreatesDefaultProfile) {
-  ASSERT_FALSE(keyExists(std::string(store::kRoot)));
-  FormatOptions o;
-  expectAllDefaults(o);
-  EXPECT_TRUE(keyExists(std::string(store::kRoot) + "\\Settings\\Default"));
-  EXPECT_FALSE(keyExists(std::string(store::kRoot) + "\\Preferences"));
+// Formatting writes nothing to the store: a missing root or profile key
+// reads as a profile without values, and stays missing.
+TEST_F(FormatOptionsTest, AMissingProfileGivesEngineDefaultsAndIsNotCreated) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::string settingsKey = std::string(store::kRoot) + "\\Settings";
+  for (const auto& c : {Case{"an empty store", [] {}},
+                        Case{"a root without profiles", [&] { root(); }},
+                        Case{"LastUser naming a missing profile", [&] {
+                               store("Default", OptionTable::option(Option::IndentCharsPerIndent).path, "7");
+                               setLastUser("Ghost");
+                             }}}) {
+    SCOPED_TRACE(c.what);
+    if (auto existing = Key::open(store::kHive, "Software")) existing->deleteSubkey("Morvane");
+    c.make();
+    bool hadRoot = keyExists(std::string(store::kRoot));
+    std::vector<std::string> profiles;
+    if (auto settings = Key::open(store::kHive, settingsKey)) profiles = settings->subkeyNames();
+    expectAllDefaults(FormatOptions());
+    EXPECT_EQ(keyExists(std::string(store::kRoot)), hadRoot);
+    auto settings = Key::open(store::kHive, settingsKey);
+    EXPECT_EQ(settings ? settings->subkeyNames() : std::vector<std::string>{}, profiles);
+  }
 }
 
 TEST_F(FormatOptionsTest, DefaultsMatchTheTable) {
@@ -102,15 +122,6 @@ TEST_F(FormatOptionsTest, LastUserSelectsTheProfile) {
   store("Mine", OptionTable::option(Option::IndentCharsPerIndent).path, "5");
   setLastUser("Mine");
   EXPECT_EQ(FormatOptions().value(Option::IndentCharsPerIndent), 5);
-}
-
-TEST_F(FormatOptionsTest, MissingProfileIsCreatedEmpty) {
-  store("Default", OptionTable::option(Option::IndentCharsPerIndent).path, "7");
-  setLastUser("Ghost");
-  expectAllDefaults(FormatOptions());
-  auto ghost = Key::open(store::kHive, std::string(store::kRoot) + "\\Settings\\Ghost");
-  ASSERT_TRUE(ghost.has_value());
-  EXPECT_TRUE(ghost->subkeyNames().empty());
 }
 
 TEST_F(FormatOptionsTest, ProfileNameOf98CharactersIsUsedAnd99FallsBackToDefault) {

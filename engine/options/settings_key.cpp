@@ -9,13 +9,14 @@ namespace engine {
 namespace store = settings::store;
 using platform::registry::Key;
 
+// Opened, never created: a formatting run writes nothing to the store, and
+// a missing root or profile reads as every value missing.
 SettingsKey::SettingsKey() {
-  key_ = Key::create(store::kHive, store::kRoot);
-  if (!key_) return;
+  key_ = Key::open(store::kHive, store::kRoot);
   std::string profile = ReadString(store::kLastUserPath, store::kEngineLastUserBuffer, store::kDefaultProfile);
   // An empty name is the default profile, as the options program saves it.
   if (profile.empty()) profile = store::kDefaultProfile;
-  key_ = Key::create(store::kHive, std::string(store::kRoot) + "\\" + store::profileSection(profile));
+  key_ = Key::open(store::kHive, std::string(store::kRoot) + "\\" + store::profileSection(profile));
   open_ = key_.has_value();
 }
 

@@ -20,14 +20,15 @@ using settings::atolValue;
 
 class SettingsKey {
  public:
-  // Opens (creating where missing) the root, reads the profile name from
-  // "Preferences\LastUser" and opens or creates Settings\<profile>.
+  // Reads the profile name from the root's "Preferences\LastUser" and opens
+  // Settings\<profile>; creates nothing.
   SettingsKey();
   virtual ~SettingsKey() = default;
   SettingsKey(const SettingsKey&) = delete;
   SettingsKey& operator=(const SettingsKey&) = delete;
 
-  // The profile key is open; while false every read gives its default.
+  // The profile key is open; while false (no such key, or a store that
+  // cannot be read) every read gives its default.
   bool isOpen() const { return open_; }
 
   // The default text of the named subkey, read into a buffer of `size` bytes

@@ -107,19 +107,13 @@ Host::Host(HostConfig config)
                    : config_.baseKey),
       title_("Delphi " + std::to_string(config_.ideVersion)),
       menu_(makeMainMenu(config_.ideVersion)) {
-  using platform::registry::Hive;
-  using platform::registry::Key;
-  // Written only when it differs: formatting must go on over a read-only
-  // settings database, or one whose write lock another program holds.
-  auto key = Key::open(Hive::LocalMachine, baseKey_);
-  std::optional<std::string> stored = key ? key->string("RootDir") : std::nullopt;
-  if (stored != config_.rootDir) {
-    if (!key) key = Key::create(Hive::LocalMachine, baseKey_);
-    if (key && config_.rootDir)
-      key->setString("RootDir", *config_.rootDir);
-    else if (key)
-      key->deleteValue("RootDir");
-  }
+  // Given to this process, never stored: formatting goes on over a read-only
+  // settings database, or one whose write lock another program holds, and
+  // another installation's RootDir in the store does not count here.
+  using platform::registry::Value;
+  platform::registry::setOverlayValue(
+      platform::registry::Hive::LocalMachine, baseKey_, "RootDir",
+      config_.rootDir ? std::optional(Value{platform::registry::ValueType::String, *config_.rootDir}) : std::nullopt);
   appWindow_ = platform::windows::createWindow("TApplication", title_);
   toolServices_ = new HostToolServices(*this);
 }
@@ -129,6 +123,7 @@ Host::~Host() {
   toolServices_->Release();
   closeAll();
   platform::windows::destroyWindow(appWindow_);
+  platform::registry::clearOverlayValue(platform::registry::Hive::LocalMachine, baseKey_, "RootDir");
 }
 
 void Host::closeAll() {

@@ -1,6 +1,7 @@
 #pragma once
 // The IDE stand-in: plays an IDE of a given version for one expert library.
-// It writes its base registry key with RootDir as an installation would,
+// It gives the process its base registry key with RootDir, as an
+// installation would have stored it, without writing the settings store;
 // keeps its application window, a main menu with an Edit menu and one editor
 // window per open file, loads the expert and calls its entry point, runs menu
 // items and saves changed buffers. idehost drives it from the command line;
@@ -24,7 +25,8 @@ struct HostConfig {
   int ideVersion = 2;
   // Below HKEY_LOCAL_MACHINE; empty gives "Software\Idehost\<version>.0".
   std::string baseKey;
-  // The installation folder, written as RootDir; none removes the value.
+  // The installation folder, read as RootDir in this process while the host
+  // lives (never stored); none reads as no value, whatever is stored.
   std::optional<std::string> rootDir;
 };
 

@@ -108,7 +108,10 @@ TEST_F(HostTest, ReaderGivesTheTextInPieces) {
   EXPECT_EQ(r.GetText(-1, buf, 8), 0);
 }
 
-TEST_F(HostTest, WritesItsBaseKeyWithRootDir) {
+// The host gives its RootDir to the process, as its installation would have
+// stored it, without writing the store; another installation's stored one
+// does not count while it lives.
+TEST_F(HostTest, GivesItsBaseKeyWithRootDirWithoutStoringIt) {
   using platform::registry::Hive;
   using platform::registry::Key;
   {
@@ -119,8 +122,17 @@ TEST_F(HostTest, WritesItsBaseKeyWithRootDir) {
     EXPECT_EQ(Key::open(Hive::LocalMachine, host.baseKey())->string("RootDir"), "/opt/ide");
   }
   EXPECT_EQ(platform::windows::findWindow("TApplication", "Delphi 3"), nullptr);
-  idehost::Host bare({3, {}, std::nullopt});
-  EXPECT_FALSE(Key::open(Hive::LocalMachine, bare.baseKey())->string("RootDir"));
+  EXPECT_FALSE(Key::open(Hive::LocalMachine, "Software")) << "nothing was stored";
+  ASSERT_TRUE(Key::create(Hive::LocalMachine, "Software\\Idehost\\3.0")->setString("RootDir", "/opt/old-install"));
+  {
+    idehost::Host host({3, {}, "/opt/ide"});
+    EXPECT_EQ(Key::open(Hive::LocalMachine, host.baseKey())->string("RootDir"), "/opt/ide");
+  }
+  {
+    idehost::Host bare({3, {}, std::nullopt});
+    EXPECT_FALSE(Key::open(Hive::LocalMachine, bare.baseKey())->string("RootDir"));
+  }
+  EXPECT_EQ(Key::open(Hive::LocalMachine, "Software\\Idehost\\3.0")->string("RootDir"), "/opt/old-install");
 }
 
 TEST_F(HostTest, MenuItemsInsertFindAndDestroy) {
