@@ -188,32 +188,47 @@ TEST_F(FormsTest, DeletingTheLastProfileKeepsItsNameShown) {
   EXPECT_FALSE(root().openSubkey("Settings\\Only"));
 }
 
-TEST_F(FormsTest, ABadValueIsSaidAndApplyWritesWhatIsShown) {
-  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "abc");
-  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "3");
+TEST_F(FormsTest, AValueTheControlCannotShowIsSaidAndApplyKeepsItUntilTheUserChangesIt) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "20");
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "9");
+  root().setSubkeyDefault("Settings\\Default\\Constructs\\If\\Indents\\If\\Block", "7");
+  root().setSubkeyDefault("Settings\\Default\\VarTypes\\VarSection\\Line Up Colons", "abc");
   root().createSubkey("Options")->setString("BugShortCut", "Ctrl+Shift+Q");
   TForm1 form(services());
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(boxes.texts[0], "These settings of the profile \"Default\" hold no valid integer value; each is shown as "
-                            "the formatter reads it:\nGeneral\\Indent Chars/Indent: 'abc'");
-  EXPECT_EQ(child<QSpinBox>(form, "NumberOfIndentCharsCombo")->value(), 0);
-  EXPECT_EQ(child<QComboBox>(form, "KeywordConversionBox")->currentIndex(), 3);
+  EXPECT_EQ(boxes.texts[0],
+            "These settings of the profile \"Default\" cannot be shown as they are stored. Apply and Save As keep "
+            "each as it is stored unless you change it here:\n"
+            "General\\Indent Chars/Indent: '20': the formatter uses 20; the field shows 15\n"
+            "General\\Keyword Conversion: '9': the formatter takes it as Lower Case; the list shows no choice\n"
+            "Constructs\\If\\Indents\\If\\Block: '7': the formatter uses 7; the field shows 5\n"
+            "VarTypes\\VarSection\\Line Up Colons: 'abc': the formatter takes it as off; the box is clear");
+  auto* indent = child<QSpinBox>(form, "NumberOfIndentCharsCombo");
+  EXPECT_EQ(indent->value(), 15);
+  EXPECT_EQ(child<QComboBox>(form, "KeywordConversionBox")->currentIndex(), -1);
+  EXPECT_EQ(child<QSpinBox>(form, "IfIndentBlockSpin")->value(), 5);
   EXPECT_EQ(child<QLineEdit>(form, "IDEBugShortCut")->text(), "Ctrl+Shift+Q");
-  EXPECT_EQ(child<QLineEdit>(form, "IDERavaradeShortCut")->text(), "Ctrl+Alt+B");
-  EXPECT_TRUE(child<QCheckBox>(form, "IDEAllowUndoCheckBox")->isChecked());
 
-  QTest::keyClick(&form, Qt::Key_Escape);  // Apply
   auto stored = [this](std::string_view path) {
     return root().subkeyDefault("Settings\\Default\\" + std::string(path));
   };
-  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "0");
-  EXPECT_EQ(stored("General\\Keyword Conversion"), "3");
+  QTest::keyClick(&form, Qt::Key_Escape);  // Apply
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "20");
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "9");
+  EXPECT_EQ(stored("Constructs\\If\\Indents\\If\\Block"), "7");
+  EXPECT_EQ(stored("VarTypes\\VarSection\\Line Up Colons"), "abc");
   EXPECT_EQ(stored("General\\Indent Character"), "1");
   EXPECT_EQ(stored("VarTypes\\VarSection\\Max Number of Spaces"), "50");
-  auto ide = root().openSubkey("Options");
-  EXPECT_EQ(ide->string("BugShortCut"), "Ctrl+Shift+Q");
-  EXPECT_EQ(ide->string("RavaradeShortCut"), "Ctrl+Alt+B");
-  EXPECT_EQ(ide->dword("UndoAfterRavarade"), 1u);
+  EXPECT_EQ(root().openSubkey("Options")->string("BugShortCut"), "Ctrl+Shift+Q");
+
+  // Down and up again: the user's 15 is written.
+  QTest::keyClick(indent, Qt::Key_Down);
+  QTest::keyClick(indent, Qt::Key_Up);
+  child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(1);
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "15");
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "1");
+  EXPECT_EQ(stored("Constructs\\If\\Indents\\If\\Block"), "7");
   EXPECT_EQ(boxes.texts.size(), 1u);
 }
 

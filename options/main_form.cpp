@@ -52,12 +52,39 @@ W* WidgetControls::find(std::string_view name) const {
   return root_.findChild<W*>(q(name));
 }
 
+struct WidgetControls::Setting {
+  Setting(WidgetControls& c, std::string_view name) : controls(c) {
+    controls.setting_ = true;
+    if (auto it = controls.changed_.find(name); it != controls.changed_.end()) controls.changed_.erase(it);
+  }
+  ~Setting() { controls.setting_ = false; }
+  WidgetControls& controls;
+};
+
+bool WidgetControls::changedByUser(std::string_view name) const { return changed_.find(name) != changed_.end(); }
+
+void WidgetControls::watchChanges(const std::vector<std::string_view>& names) {
+  for (std::string_view name : names) {
+    auto mark = [this, key = std::string(name)] {
+      if (!setting_) changed_.insert(key);
+    };
+    if (auto* s = find<QSpinBox>(name)) QObject::connect(s, &QSpinBox::textChanged, &root_, mark);
+    else if (auto* c = find<QComboBox>(name)) QObject::connect(c, &QComboBox::currentIndexChanged, &root_, mark);
+    else if (auto* b = find<QCheckBox>(name)) QObject::connect(b, &QCheckBox::toggled, &root_, mark);
+    else if (auto* m = find<QPlainTextEdit>(name)) QObject::connect(m, &QPlainTextEdit::textChanged, &root_, mark);
+    else if (auto* g = find<QGroupBox>(name))
+      if (auto* buttons = g->findChild<QButtonGroup*>())
+        QObject::connect(buttons, &QButtonGroup::idToggled, &root_, mark);
+  }
+}
+
 std::string WidgetControls::spinText(std::string_view name) const {
   auto* s = find<QSpinBox>(name);
   return s ? utf8(s->cleanText()) : std::string();
 }
 
 void WidgetControls::setSpinValue(std::string_view name, std::int32_t value) {
+  Setting setting(*this, name);
   if (auto* s = find<QSpinBox>(name)) s->setValue(value);
 }
 
@@ -69,6 +96,7 @@ int WidgetControls::itemIndex(std::string_view name) const {
 }
 
 void WidgetControls::setItemIndex(std::string_view name, int index) {
+  Setting setting(*this, name);
   if (auto* c = find<QComboBox>(name)) {
     c->setCurrentIndex(index < c->count() ? index : -1);
     return;
@@ -91,6 +119,7 @@ bool WidgetControls::checked(std::string_view name) const {
 }
 
 void WidgetControls::setChecked(std::string_view name, bool on) {
+  Setting setting(*this, name);
   if (auto* c = find<QCheckBox>(name)) c->setChecked(on);
 }
 
@@ -105,6 +134,7 @@ std::vector<std::string> WidgetControls::lines(std::string_view name) const {
 }
 
 void WidgetControls::setLines(std::string_view name, const std::vector<std::string>& lines) {
+  Setting setting(*this, name);
   auto* m = find<QPlainTextEdit>(name);
   if (!m) return;
   QStringList parts;
@@ -560,6 +590,7 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   regular.setBold(false);
   Notebook->setFont(regular);
   buildPages();
+  controls_.watchChanges(profileControlNames());
 
   OkButton = new QPushButton("&Exit", this);
   OkButton->setObjectName("OkButton");

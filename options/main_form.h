@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "options/dialog_logic.h"
 #include "options/report.h"
@@ -35,11 +38,20 @@ class WidgetControls : public ProfileControls {
   void setLines(std::string_view name, const std::vector<std::string>& lines) override;
   std::string text(std::string_view name) const override;
   void setText(std::string_view name, std::string_view text) override;
+  bool changedByUser(std::string_view name) const override;
+  // From now on a change of these controls that no set above made counts as
+  // the user's.
+  void watchChanges(const std::vector<std::string_view>& names);
 
  private:
   template <typename W>
   W* find(std::string_view name) const;
+  // A set: not the user's change, and the control's earlier changes are
+  // forgotten.
+  struct Setting;
   QWidget& root_;
+  bool setting_ = false;
+  std::set<std::string, std::less<>> changed_;
 };
 
 class TSaveOptionAsForm : public QDialog {
