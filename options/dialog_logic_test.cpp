@@ -115,9 +115,9 @@ TEST_F(DialogTest, ALastUserThatCannotBeAProfileNameIsTakenAsDefault) {
                   "backslash. The profile \"Default\" is used instead.", "Default"},
       {"Team\\", "it holds a backslash", "Default"},
       {std::string(99, 'n'), "\"" + std::string(40, 'n') + "...\" in Preferences\\LastUser cannot be a profile name: "
-                             "it is longer than 98 characters", "Default"},
+                             "it is longer than 98 bytes", "Default"},
       {std::string(300, 'n'), "The profile name in Preferences\\LastUser cannot be a profile name: it is longer "
-                              "than 255 characters", "Default"},
+                              "than 255 bytes", "Default"},
       {std::string(98, 'n'), "", std::string(98, 'n')},
       {"", "", "Default"},
   };

@@ -161,12 +161,35 @@ TEST_F(FormsTest, SaveAsThroughTheNameForm) {
     auto* f = qobject_cast<TSaveOptionAsForm*>(w);
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->OkButton->isEnabled());
-    f->OptionName->setText("A\\B");
-    EXPECT_FALSE(f->OkButton->isEnabled());
-    f->OptionName->setText(QString(120, 'n'));
-    EXPECT_EQ(f->OptionName->text().size(), 98) << "a name the engine can read";
+    EXPECT_EQ(f->NameProblem->text(), "");
+    const QString cut = "The name was cut at 98 bytes, the most a profile name can hold (a letter such as \u00e9 "
+                        "takes two).";
+    struct Case {
+      QString typed, kept, said;
+      bool ok;
+    };
+    const Case cases[] = {
+        {"A\\B", "A\\B", "This name cannot be used: it holds a backslash.", false},
+        {QString(120, 'n'), QString(98, 'n'), cut, true},
+        {QString(60, QChar(0xE9)), QString(49, QChar(0xE9)), cut, true},
+        {"x" + QString(60, QChar(0xE9)), "x" + QString(48, QChar(0xE9)), cut, true},  // no half letter
+        {QString(98, 'n'), QString(98, 'n'), "", true},
+        {"", "", "", false},
+        {"Mine", "Mine", "", true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed.left(12).toStdString());
+      f->OptionName->setText(c.typed);
+      EXPECT_EQ(f->OptionName->text(), c.kept);
+      EXPECT_EQ(f->NameProblem->text(), c.said);
+      EXPECT_EQ(f->OkButton->isEnabled(), c.ok);
+    }
+    // Typed past the limit: the key is refused and said.
+    f->OptionName->setText(QString(98, 'n'));
+    QTest::keyClick(f->OptionName, Qt::Key_A);
+    EXPECT_EQ(f->OptionName->text(), QString(98, 'n'));
+    EXPECT_EQ(f->NameProblem->text(), cut);
     f->OptionName->setText("Mine");
-    EXPECT_TRUE(f->OkButton->isEnabled());
     f->OkButton->click();
   });
   form.SaveAsButton->click();

@@ -155,7 +155,7 @@ void WidgetControls::setText(std::string_view name, std::string_view text) {
 
 TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Save Options");
-  setFixedSize(309, 134);
+  setFixedSize(309, 150);
   auto* label = new QLabel("Save Current Quillomate Options as:", this);
   label->move(16, 16);
   OptionName = new QLineEdit(this);
@@ -169,14 +169,42 @@ TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
   Button2 = new QPushButton("&Cancel", this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(206, 72, 75, 25);
+  NameProblem = new QLabel(this);
+  NameProblem->setObjectName("NameProblem");
+  NameProblem->setGeometry(17, 104, 275, 40);
+  NameProblem->setWordWrap(true);
+  NameProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  NameProblem->setStyleSheet("color: #b00000;");
   connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-  OptionName->setMaxLength(static_cast<int>(maxProfileNameLength()));
   connect(OptionName, &QLineEdit::textChanged, this, [this] { OptionNameChange(); });
   OptionName->setFocus();
 }
 
-void TSaveOptionAsForm::OptionNameChange() { OkButton->setEnabled(profileNameAcceptable(utf8(OptionName->text()))); }
+void TSaveOptionAsForm::OptionNameChange() {
+  // The limit is in bytes, which a length in characters cannot hold: a
+  // longer text is cut on a character boundary.
+  std::string name = utf8(OptionName->text());
+  std::size_t limit = maxProfileNameLength();
+  if (name.size() > limit) {
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    int cursor = OptionName->cursorPosition();
+    {
+      QSignalBlocker block(OptionName);
+      OptionName->setText(q(name.substr(0, cut)));
+    }
+    OptionName->setCursorPosition(std::min(cursor, static_cast<int>(OptionName->text().size())));
+    name.resize(cut);
+    NameProblem->setText(q("The name was cut at " + std::to_string(limit) +
+                           " bytes, the most a profile name can hold (a letter such as \u00e9 takes two)."));
+  } else {
+    std::string why = profileNameProblem(name);
+    // An empty field needs no words.
+    NameProblem->setText(why.empty() || name.empty() ? QString() : q("This name cannot be used: " + why + "."));
+  }
+  OkButton->setEnabled(profileNameAcceptable(name));
+}
 
 // --- the pages ---------------------------------------------------------------
 

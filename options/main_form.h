@@ -61,6 +61,8 @@ class TSaveOptionAsForm : public QDialog {
   QLineEdit* OptionName;
   QPushButton* OkButton;
   QPushButton* Button2;
+  // Why the name cannot be used, or that it was cut at the byte limit.
+  QLabel* NameProblem;
   void OptionNameChange();
 };
 

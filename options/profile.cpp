@@ -416,7 +416,7 @@ std::string profileNameProblem(std::string_view name) {
   if (name.empty()) return "it is empty";
   if (name.find('\\') != std::string_view::npos) return "it holds a backslash";
   if (name.size() > maxProfileNameLength())
-    return "it is longer than " + std::to_string(maxProfileNameLength()) + " characters";
+    return "it is longer than " + std::to_string(maxProfileNameLength()) + " bytes";
   return {};
 }
 
@@ -437,8 +437,7 @@ CurrentProfile readCurrentProfile(prefer::TPreferences& prefs) {
       return ::strcasecmp(item.c_str(), std::string(store::kLastUser).c_str()) == 0;
     });
     if (stored)
-      instead("The profile name", "it is longer than " + std::to_string(store::kOptionsTextBuffer - 1) +
-                                      " characters");
+      instead("The profile name", "it is longer than " + std::to_string(store::kOptionsTextBuffer - 1) + " bytes");
     return current;
   }
   if (name.empty()) return current;

@@ -53,8 +53,8 @@ std::int32_t spinNumber(std::string_view text, settings::Range range);
 // none.
 std::int32_t spinShown(std::int32_t value, settings::Range range);
 
-// The longest profile name: one the engine can read from "LastUser" (98
-// characters), whose item paths ("Settings\<name>\" and the longest value
+// The longest profile name, in bytes of UTF-8: one the engine can read from
+// "LastUser" (98 bytes), whose item paths ("Settings\<name>\" and the longest value
 // path) also fit the options program's 255 characters.
 std::size_t maxProfileNameLength();
 // Why a name cannot be a profile name (empty, a backslash, too long); empty

@@ -71,7 +71,7 @@ TEST(ProfileMapping, LongestNameIsOneTheEngineReads) {
   // The paths would leave room for 190; the engine reads 98 from LastUser.
   EXPECT_EQ(options::maxProfileNameLength(), 98u);
   EXPECT_EQ(options::profileNameProblem(std::string(98, 'n')), "");
-  EXPECT_EQ(options::profileNameProblem(std::string(99, 'n')), "it is longer than 98 characters");
+  EXPECT_EQ(options::profileNameProblem(std::string(99, 'n')), "it is longer than 98 bytes");
   EXPECT_EQ(options::profileNameProblem("Te\\am"), "it holds a backslash");
   EXPECT_EQ(options::profileNameProblem(""), "it is empty");
 }
