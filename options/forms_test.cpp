@@ -357,6 +357,27 @@ TEST(WindowPlacement, KeptWithinTheArea) {
   }
 }
 
+TEST(WindowPlacement, TheFrameIsKeptWithinTheArea) {
+  const ScreenRect area{0, 0, 800, 600};
+  const FrameMargins frame{1, 20, 1, 1};  // a title bar of 20
+  struct Case {
+    ScreenRect client, kept;
+  };
+  for (const Case& c : {
+           Case{{40, 50, 573, 538}, {40, 50, 573, 538}},
+           Case{{0, 0, 533, 488}, {1, 20, 534, 508}},                     // the title bar above the screen
+           Case{{-3000, -3000, -2467, -2512}, {1, 20, 534, 508}},
+           Case{{INT32_MIN, INT32_MIN, INT32_MIN + 533, INT32_MIN + 488}, {1, 20, 534, 508}},
+           Case{{INT32_MAX - 533, INT32_MAX - 488, INT32_MAX, INT32_MAX}, {266, 111, 799, 599}},
+           Case{{0, 0, 800, 600}, {1, 20, 801, 620}},                     // larger: the title bar stays
+       }) {
+    ScreenRect kept = clientKeptWithin(c.client, frame, area);
+    EXPECT_EQ(std::tuple(kept.left, kept.top, kept.right, kept.bottom),
+              std::tuple(c.kept.left, c.kept.top, c.kept.right, c.kept.bottom))
+        << c.client.left << "," << c.client.top;
+  }
+}
+
 TEST_F(FormsTest, AStoredPlacementOffTheScreenIsBroughtOnIt) {
   struct Stored {
     std::int32_t left, top, right, bottom;

@@ -858,8 +858,39 @@ void TForm1::showEvent(QShowEvent* event) {
       logic_->NewPreferences.FormShow(
           [this](const WindowPlacement& p) { applyPlacement(*this, onScreen(*this, p)); });
     });
+    // The frame is known only once the window manager has put it around
+    // the window, some time after the show.
+    if (!frameCheck_) {
+      frameCheck_ = new QTimer(this);
+      frameCheck_->setInterval(50);
+      connect(frameCheck_, &QTimer::timeout, this, [this] {
+        if (keepFrameOnScreen() || ++frameChecks_ >= 100) frameCheck_->stop();
+      });
+    }
+    frameChecks_ = 0;
+    frameCheck_->start();
   }
   QDialog::showEvent(event);
+}
+
+bool TForm1::keepFrameOnScreen() {
+  if (!isVisible() || isMaximized() || isMinimized()) return false;
+  QRect frame = frameGeometry(), inner = geometry();
+  if (frame == inner) return false;
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (!screen) screen = this->screen();
+  if (!screen) return true;
+  QRect a = screen->availableGeometry();
+  fitWithin(a);
+  frame = frameGeometry();
+  inner = geometry();
+  FrameMargins m{inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                 frame.bottom() - inner.bottom()};
+  ScreenRect r = clientKeptWithin(ScreenRect{inner.left(), inner.top(), inner.left() + inner.width(),
+                                             inner.top() + inner.height()},
+                                  m, ScreenRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
+  if (r.left != inner.left() || r.top != inner.top()) move(r.left - m.left, r.top - m.top);
+  return true;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QTreeWidget;
 
 namespace options {
@@ -120,8 +121,14 @@ class TForm1 : public QDialog {
   void storeAction(F&& f);
   // The stored settings in place of the defaults shown so far.
   void reloadFromStore();
+  // Once the window manager has framed the window: the window, frame and
+  // title bar included, moved (and shrunk where the screen is too small)
+  // onto the available screen. False while the frame is not known yet.
+  bool keepFrameOnScreen();
 
   QScrollArea* scroller_ = nullptr;  // only while the screen is too small
+  QTimer* frameCheck_ = nullptr;     // runs after a show until the frame is known
+  int frameChecks_ = 0;
   ReportServices services_;
   WidgetControls controls_;
   StoreAccess store_;
