@@ -153,9 +153,10 @@ void OptionsDialog::FormCreate(const std::function<void()>& showFirstPage) {
 }
 
 void OptionsDialog::loadProfile() {
-  auto unreadable = LoadProfile(Preferences, current_, controls_);
-  if (!unreadable.empty())
-    platform::messageBox(nullptr, unreadableValuesMessage(current_, unreadable), applicationTitle(),
+  unshown_.clear();
+  unshown_ = LoadProfile(Preferences, current_, controls_);
+  if (!unshown_.empty())
+    platform::messageBox(nullptr, unshownValuesMessage(current_, unshown_), applicationTitle(),
                          platform::MB_OK | platform::MB_ICONWARNING);
 }
 
@@ -206,7 +207,7 @@ void OptionsDialog::SaveAs(std::string_view name) {
   fillListBox();
   settingsCmbo.select(findName(name));
   current_ = settingsCmbo.text;
-  SaveProfile(Preferences, current_, controls_);
+  SaveProfile(Preferences, current_, controls_, unshown_);
   settingsCmboChange();
 }
 
@@ -239,7 +240,7 @@ void OptionsDialog::DeleteButtonClick() {
 }
 
 void OptionsDialog::ApplyButtonClick() {
-  SaveProfile(Preferences, current_, controls_);
+  SaveProfile(Preferences, current_, controls_, unshown_);
   namespace ide = store::ide;
   auto& np = NewPreferences;
   np.WriteString(store::kOptions, ide::kBugShortCut, controls_.text(kIdeBugShortCut));
@@ -254,10 +255,11 @@ void OptionsDialog::OkButtonClick() { Preferences.WriteString(store::kPreference
 
 bool profileNameAcceptable(std::string_view name) { return profileNameProblem(name).empty(); }
 
-std::string unreadableValuesMessage(std::string_view profileName, const std::vector<UnreadableValue>& values) {
+std::string unshownValuesMessage(std::string_view profileName, const std::vector<UnshownValue>& values) {
   std::string text = "These settings of the profile \"" + std::string(profileName) +
-                     "\" hold no valid integer value; each is shown as the formatter reads it:";
-  for (const auto& v : values) text += "\n" + v.path + ": '" + v.text + "'";
+                     "\" cannot be shown as they are stored. Apply and Save As keep each as it is stored "
+                     "unless you change it here:";
+  for (const auto& v : values) text += "\n" + v.path + ": '" + v.text + "': " + v.reading;
   return text;
 }
 

@@ -82,7 +82,7 @@ class OptionsDialog {
   void OkButtonClick();
 
  private:
-  // LoadProfile, then one message for the values it could not read.
+  // LoadProfile, then one message for the values it cannot show as stored.
   void loadProfile();
   // Each value on its own: one that cannot be read keeps its default.
   void readIdeOptions();
@@ -93,6 +93,9 @@ class OptionsDialog {
   ProfileControls& controls_;
   std::string current_;
   std::vector<std::string> names_;  // sorted, letter case ignored
+  // The loaded profile's values that its controls cannot show: kept as
+  // stored by Apply and Save As unless the user changes their control.
+  std::vector<UnshownValue> unshown_;
 };
 
 // The Save Options form accepts a name that is not empty, makes no nested
@@ -100,8 +103,8 @@ class OptionsDialog {
 // every item path within the store's room.
 bool profileNameAcceptable(std::string_view name);
 
-// The message for the values of a profile that could not be read.
-std::string unreadableValuesMessage(std::string_view profileName, const std::vector<UnreadableValue>& values);
+// The message for the values of a profile that its controls cannot show.
+std::string unshownValuesMessage(std::string_view profileName, const std::vector<UnshownValue>& values);
 
 // Shortcut capture: the text of a key with the shift state held, as the
 // shortcut fields take it; nothing for Shift, Ctrl or Alt alone (virtual-key

@@ -115,9 +115,9 @@ TEST_F(DialogTest, ALastUserThatCannotBeAProfileNameIsTakenAsDefault) {
                   "backslash. The profile \"Default\" is used instead.", "Default"},
       {"Team\\", "it holds a backslash", "Default"},
       {std::string(99, 'n'), "\"" + std::string(40, 'n') + "...\" in Preferences\\LastUser cannot be a profile name: "
-                             "it is longer than 98 characters", "Default"},
+                             "it is longer than 98 bytes", "Default"},
       {std::string(300, 'n'), "The profile name in Preferences\\LastUser cannot be a profile name: it is longer "
-                              "than 255 characters", "Default"},
+                              "than 255 bytes", "Default"},
       {std::string(98, 'n'), "", std::string(98, 'n')},
       {"", "", "Default"},
   };
@@ -281,9 +281,10 @@ TEST_F(DialogTest, ABadValueIsSaidOnceAndNothingElseIsLost) {
   Boxes boxes;
   auto d = start();
   EXPECT_EQ(boxes.texts, std::vector<std::string>{
-                             "These settings of the profile \"Default\" hold no valid integer value; each is shown "
-                             "as the formatter reads it:\nGeneral\\Indent Chars/Indent: 'abc'\n"
-                             "Constructs\\Case\\Indents\\Block: '2+'"});
+                             "These settings of the profile \"Default\" cannot be shown as they are stored. Apply "
+                             "and Save As keep each as it is stored unless you change it here:\n"
+                             "General\\Indent Chars/Indent: 'abc': the formatter uses 0; the field shows 0\n"
+                             "Constructs\\Case\\Indents\\Block: '2+': the formatter uses 2; the field shows 2"});
   EXPECT_EQ(pagesShown, 1);
   EXPECT_EQ(controls.spins["NumberOfIndentCharsCombo"], "0");
   EXPECT_EQ(controls.spins["CaseIndentBlockSpin"], "2");
@@ -294,8 +295,8 @@ TEST_F(DialogTest, ABadValueIsSaidOnceAndNothingElseIsLost) {
 
   d->ApplyButtonClick();
   auto stored = [&](std::string_view path) { return root().subkeyDefault("Settings\\Default\\" + std::string(path)); };
-  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "0");
-  EXPECT_EQ(stored("Constructs\\Case\\Indents\\Block"), "2");
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "abc");
+  EXPECT_EQ(stored("Constructs\\Case\\Indents\\Block"), "2+");
   EXPECT_EQ(stored("General\\Keyword Conversion"), "2");
   EXPECT_EQ(stored("General\\Indent Character"), "1");
   EXPECT_EQ(stored("VarTypes\\ConstSection\\Max Number of Spaces"), "30");
@@ -304,6 +305,48 @@ TEST_F(DialogTest, ABadValueIsSaidOnceAndNothingElseIsLost) {
   EXPECT_EQ(ide.string("OptionsShortCut"), "Ctrl+Alt+O");
   EXPECT_EQ(ide.dword("UndoAfterRavarade"), 0u);
   EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+TEST_F(DialogTest, AValueOutsideItsListIsSaidOnEverySwitchAndNeverShowsAnotherProfilesValue) {
+  profile("Mine", "9");
+  profile("Default", "2");
+  root().setSubkeyDefault("Settings\\Mine\\General\\Indent Chars/Indent", "20x");
+  root().setSubkeyDefault("Preferences\\LastUser", "Mine");
+  const std::string said =
+      "These settings of the profile \"Mine\" cannot be shown as they are stored. Apply and Save As keep each as "
+      "it is stored unless you change it here:\n"
+      "General\\Indent Chars/Indent: '20x': the formatter uses 20; the field shows 15\n"
+      "General\\Keyword Conversion: '9': the formatter takes it as Lower Case; the list shows no choice";
+  Boxes boxes;
+  auto d = start();
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{said});
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], -1);
+  choose(*d, "Default");
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 2);
+  EXPECT_EQ(controls.spins["NumberOfIndentCharsCombo"], "3");
+  choose(*d, "Mine");
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{said, said}));
+  EXPECT_EQ(controls.indexes["KeywordConversionBox"], -1) << "not Default's Upper Case";
+  EXPECT_EQ(controls.spins["NumberOfIndentCharsCombo"], "15");
+
+  auto stored = [&](std::string_view path) { return root().subkeyDefault("Settings\\Mine\\" + std::string(path)); };
+  d->ApplyButtonClick();
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "9");
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "20x");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Default\\General\\Keyword Conversion"), "2");
+
+  // Save As carries them over as stored; the copy is said as the switch to it.
+  d->SaveAs("Copy");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Copy\\General\\Keyword Conversion"), "9");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Copy\\General\\Indent Chars/Indent"), "20x");
+  EXPECT_EQ(boxes.texts.size(), 3u);
+
+  // Changed by the user, the control's value is written.
+  controls.indexes["KeywordConversionBox"] = 1;
+  controls.edited.insert("KeywordConversionBox");
+  d->ApplyButtonClick();
+  EXPECT_EQ(root().subkeyDefault("Settings\\Copy\\General\\Keyword Conversion"), "1");
+  EXPECT_EQ(root().subkeyDefault("Settings\\Copy\\General\\Indent Chars/Indent"), "20x");
 }
 
 TEST_F(DialogTest, AnIdeOptionOfAnotherTypeShowsItsDefaultAndTheRestIsRead) {

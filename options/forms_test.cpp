@@ -161,12 +161,35 @@ TEST_F(FormsTest, SaveAsThroughTheNameForm) {
     auto* f = qobject_cast<TSaveOptionAsForm*>(w);
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->OkButton->isEnabled());
-    f->OptionName->setText("A\\B");
-    EXPECT_FALSE(f->OkButton->isEnabled());
-    f->OptionName->setText(QString(120, 'n'));
-    EXPECT_EQ(f->OptionName->text().size(), 98) << "a name the engine can read";
+    EXPECT_EQ(f->NameProblem->text(), "");
+    const QString cut = "The name was cut at 98 bytes, the most a profile name can hold (a letter such as \u00e9 "
+                        "takes two).";
+    struct Case {
+      QString typed, kept, said;
+      bool ok;
+    };
+    const Case cases[] = {
+        {"A\\B", "A\\B", "This name cannot be used: it holds a backslash.", false},
+        {QString(120, 'n'), QString(98, 'n'), cut, true},
+        {QString(60, QChar(0xE9)), QString(49, QChar(0xE9)), cut, true},
+        {"x" + QString(60, QChar(0xE9)), "x" + QString(48, QChar(0xE9)), cut, true},  // no half letter
+        {QString(98, 'n'), QString(98, 'n'), "", true},
+        {"", "", "", false},
+        {"Mine", "Mine", "", true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed.left(12).toStdString());
+      f->OptionName->setText(c.typed);
+      EXPECT_EQ(f->OptionName->text(), c.kept);
+      EXPECT_EQ(f->NameProblem->text(), c.said);
+      EXPECT_EQ(f->OkButton->isEnabled(), c.ok);
+    }
+    // Typed past the limit: the key is refused and said.
+    f->OptionName->setText(QString(98, 'n'));
+    QTest::keyClick(f->OptionName, Qt::Key_A);
+    EXPECT_EQ(f->OptionName->text(), QString(98, 'n'));
+    EXPECT_EQ(f->NameProblem->text(), cut);
     f->OptionName->setText("Mine");
-    EXPECT_TRUE(f->OkButton->isEnabled());
     f->OkButton->click();
   });
   form.SaveAsButton->click();
@@ -188,32 +211,47 @@ TEST_F(FormsTest, DeletingTheLastProfileKeepsItsNameShown) {
   EXPECT_FALSE(root().openSubkey("Settings\\Only"));
 }
 
-TEST_F(FormsTest, ABadValueIsSaidAndApplyWritesWhatIsShown) {
-  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "abc");
-  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "3");
+TEST_F(FormsTest, AValueTheControlCannotShowIsSaidAndApplyKeepsItUntilTheUserChangesIt) {
+  root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "20");
+  root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "9");
+  root().setSubkeyDefault("Settings\\Default\\Constructs\\If\\Indents\\If\\Block", "7");
+  root().setSubkeyDefault("Settings\\Default\\VarTypes\\VarSection\\Line Up Colons", "abc");
   root().createSubkey("Options")->setString("BugShortCut", "Ctrl+Shift+Q");
   TForm1 form(services());
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(boxes.texts[0], "These settings of the profile \"Default\" hold no valid integer value; each is shown as "
-                            "the formatter reads it:\nGeneral\\Indent Chars/Indent: 'abc'");
-  EXPECT_EQ(child<QSpinBox>(form, "NumberOfIndentCharsCombo")->value(), 0);
-  EXPECT_EQ(child<QComboBox>(form, "KeywordConversionBox")->currentIndex(), 3);
+  EXPECT_EQ(boxes.texts[0],
+            "These settings of the profile \"Default\" cannot be shown as they are stored. Apply and Save As keep "
+            "each as it is stored unless you change it here:\n"
+            "General\\Indent Chars/Indent: '20': the formatter uses 20; the field shows 15\n"
+            "General\\Keyword Conversion: '9': the formatter takes it as Lower Case; the list shows no choice\n"
+            "Constructs\\If\\Indents\\If\\Block: '7': the formatter uses 7; the field shows 5\n"
+            "VarTypes\\VarSection\\Line Up Colons: 'abc': the formatter takes it as off; the box is clear");
+  auto* indent = child<QSpinBox>(form, "NumberOfIndentCharsCombo");
+  EXPECT_EQ(indent->value(), 15);
+  EXPECT_EQ(child<QComboBox>(form, "KeywordConversionBox")->currentIndex(), -1);
+  EXPECT_EQ(child<QSpinBox>(form, "IfIndentBlockSpin")->value(), 5);
   EXPECT_EQ(child<QLineEdit>(form, "IDEBugShortCut")->text(), "Ctrl+Shift+Q");
-  EXPECT_EQ(child<QLineEdit>(form, "IDERavaradeShortCut")->text(), "Ctrl+Alt+B");
-  EXPECT_TRUE(child<QCheckBox>(form, "IDEAllowUndoCheckBox")->isChecked());
 
-  QTest::keyClick(&form, Qt::Key_Escape);  // Apply
   auto stored = [this](std::string_view path) {
     return root().subkeyDefault("Settings\\Default\\" + std::string(path));
   };
-  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "0");
-  EXPECT_EQ(stored("General\\Keyword Conversion"), "3");
+  QTest::keyClick(&form, Qt::Key_Escape);  // Apply
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "20");
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "9");
+  EXPECT_EQ(stored("Constructs\\If\\Indents\\If\\Block"), "7");
+  EXPECT_EQ(stored("VarTypes\\VarSection\\Line Up Colons"), "abc");
   EXPECT_EQ(stored("General\\Indent Character"), "1");
   EXPECT_EQ(stored("VarTypes\\VarSection\\Max Number of Spaces"), "50");
-  auto ide = root().openSubkey("Options");
-  EXPECT_EQ(ide->string("BugShortCut"), "Ctrl+Shift+Q");
-  EXPECT_EQ(ide->string("RavaradeShortCut"), "Ctrl+Alt+B");
-  EXPECT_EQ(ide->dword("UndoAfterRavarade"), 1u);
+  EXPECT_EQ(root().openSubkey("Options")->string("BugShortCut"), "Ctrl+Shift+Q");
+
+  // Down and up again: the user's 15 is written.
+  QTest::keyClick(indent, Qt::Key_Down);
+  QTest::keyClick(indent, Qt::Key_Up);
+  child<QComboBox>(form, "KeywordConversionBox")->setCurrentIndex(1);
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "15");
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "1");
+  EXPECT_EQ(stored("Constructs\\If\\Indents\\If\\Block"), "7");
   EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
@@ -316,6 +354,27 @@ TEST(WindowPlacement, KeptWithinTheArea) {
     EXPECT_EQ(std::tuple(kept.left, kept.top, kept.right, kept.bottom),
               std::tuple(c.kept.left, c.kept.top, c.kept.right, c.kept.bottom))
         << c.stored.left << "," << c.stored.top;
+  }
+}
+
+TEST(WindowPlacement, TheFrameIsKeptWithinTheArea) {
+  const ScreenRect area{0, 0, 800, 600};
+  const FrameMargins frame{1, 20, 1, 1};  // a title bar of 20
+  struct Case {
+    ScreenRect client, kept;
+  };
+  for (const Case& c : {
+           Case{{40, 50, 573, 538}, {40, 50, 573, 538}},
+           Case{{0, 0, 533, 488}, {1, 20, 534, 508}},                     // the title bar above the screen
+           Case{{-3000, -3000, -2467, -2512}, {1, 20, 534, 508}},
+           Case{{INT32_MIN, INT32_MIN, INT32_MIN + 533, INT32_MIN + 488}, {1, 20, 534, 508}},
+           Case{{INT32_MAX - 533, INT32_MAX - 488, INT32_MAX, INT32_MAX}, {266, 111, 799, 599}},
+           Case{{0, 0, 800, 600}, {1, 20, 801, 620}},                     // larger: the title bar stays
+       }) {
+    ScreenRect kept = clientKeptWithin(c.client, frame, area);
+    EXPECT_EQ(std::tuple(kept.left, kept.top, kept.right, kept.bottom),
+              std::tuple(c.kept.left, c.kept.top, c.kept.right, c.kept.bottom))
+        << c.client.left << "," << c.client.top;
   }
 }
 

@@ -52,12 +52,39 @@ W* WidgetControls::find(std::string_view name) const {
   return root_.findChild<W*>(q(name));
 }
 
+struct WidgetControls::Setting {
+  Setting(WidgetControls& c, std::string_view name) : controls(c) {
+    controls.setting_ = true;
+    if (auto it = controls.changed_.find(name); it != controls.changed_.end()) controls.changed_.erase(it);
+  }
+  ~Setting() { controls.setting_ = false; }
+  WidgetControls& controls;
+};
+
+bool WidgetControls::changedByUser(std::string_view name) const { return changed_.find(name) != changed_.end(); }
+
+void WidgetControls::watchChanges(const std::vector<std::string_view>& names) {
+  for (std::string_view name : names) {
+    auto mark = [this, key = std::string(name)] {
+      if (!setting_) changed_.insert(key);
+    };
+    if (auto* s = find<QSpinBox>(name)) QObject::connect(s, &QSpinBox::textChanged, &root_, mark);
+    else if (auto* c = find<QComboBox>(name)) QObject::connect(c, &QComboBox::currentIndexChanged, &root_, mark);
+    else if (auto* b = find<QCheckBox>(name)) QObject::connect(b, &QCheckBox::toggled, &root_, mark);
+    else if (auto* m = find<QPlainTextEdit>(name)) QObject::connect(m, &QPlainTextEdit::textChanged, &root_, mark);
+    else if (auto* g = find<QGroupBox>(name))
+      if (auto* buttons = g->findChild<QButtonGroup*>())
+        QObject::connect(buttons, &QButtonGroup::idToggled, &root_, mark);
+  }
+}
+
 std::string WidgetControls::spinText(std::string_view name) const {
   auto* s = find<QSpinBox>(name);
   return s ? utf8(s->cleanText()) : std::string();
 }
 
 void WidgetControls::setSpinValue(std::string_view name, std::int32_t value) {
+  Setting setting(*this, name);
   if (auto* s = find<QSpinBox>(name)) s->setValue(value);
 }
 
@@ -69,6 +96,7 @@ int WidgetControls::itemIndex(std::string_view name) const {
 }
 
 void WidgetControls::setItemIndex(std::string_view name, int index) {
+  Setting setting(*this, name);
   if (auto* c = find<QComboBox>(name)) {
     c->setCurrentIndex(index < c->count() ? index : -1);
     return;
@@ -91,6 +119,7 @@ bool WidgetControls::checked(std::string_view name) const {
 }
 
 void WidgetControls::setChecked(std::string_view name, bool on) {
+  Setting setting(*this, name);
   if (auto* c = find<QCheckBox>(name)) c->setChecked(on);
 }
 
@@ -105,6 +134,7 @@ std::vector<std::string> WidgetControls::lines(std::string_view name) const {
 }
 
 void WidgetControls::setLines(std::string_view name, const std::vector<std::string>& lines) {
+  Setting setting(*this, name);
   auto* m = find<QPlainTextEdit>(name);
   if (!m) return;
   QStringList parts;
@@ -125,7 +155,7 @@ void WidgetControls::setText(std::string_view name, std::string_view text) {
 
 TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Save Options");
-  setFixedSize(309, 134);
+  setFixedSize(309, 150);
   auto* label = new QLabel("Save Current Quillomate Options as:", this);
   label->move(16, 16);
   OptionName = new QLineEdit(this);
@@ -139,14 +169,42 @@ TSaveOptionAsForm::TSaveOptionAsForm(QWidget* parent) : QDialog(parent) {
   Button2 = new QPushButton("&Cancel", this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(206, 72, 75, 25);
+  NameProblem = new QLabel(this);
+  NameProblem->setObjectName("NameProblem");
+  NameProblem->setGeometry(17, 104, 275, 40);
+  NameProblem->setWordWrap(true);
+  NameProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  NameProblem->setStyleSheet("color: #b00000;");
   connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-  OptionName->setMaxLength(static_cast<int>(maxProfileNameLength()));
   connect(OptionName, &QLineEdit::textChanged, this, [this] { OptionNameChange(); });
   OptionName->setFocus();
 }
 
-void TSaveOptionAsForm::OptionNameChange() { OkButton->setEnabled(profileNameAcceptable(utf8(OptionName->text()))); }
+void TSaveOptionAsForm::OptionNameChange() {
+  // The limit is in bytes, which a length in characters cannot hold: a
+  // longer text is cut on a character boundary.
+  std::string name = utf8(OptionName->text());
+  std::size_t limit = maxProfileNameLength();
+  if (name.size() > limit) {
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    int cursor = OptionName->cursorPosition();
+    {
+      QSignalBlocker block(OptionName);
+      OptionName->setText(q(name.substr(0, cut)));
+    }
+    OptionName->setCursorPosition(std::min(cursor, static_cast<int>(OptionName->text().size())));
+    name.resize(cut);
+    NameProblem->setText(q("The name was cut at " + std::to_string(limit) +
+                           " bytes, the most a profile name can hold (a letter such as \u00e9 takes two)."));
+  } else {
+    std::string why = profileNameProblem(name);
+    // An empty field needs no words.
+    NameProblem->setText(why.empty() || name.empty() ? QString() : q("This name cannot be used: " + why + "."));
+  }
+  OkButton->setEnabled(profileNameAcceptable(name));
+}
 
 // --- the pages ---------------------------------------------------------------
 
@@ -560,6 +618,7 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   regular.setBold(false);
   Notebook->setFont(regular);
   buildPages();
+  controls_.watchChanges(profileControlNames());
 
   OkButton = new QPushButton("&Exit", this);
   OkButton->setObjectName("OkButton");
@@ -799,8 +858,39 @@ void TForm1::showEvent(QShowEvent* event) {
       logic_->NewPreferences.FormShow(
           [this](const WindowPlacement& p) { applyPlacement(*this, onScreen(*this, p)); });
     });
+    // The frame is known only once the window manager has put it around
+    // the window, some time after the show.
+    if (!frameCheck_) {
+      frameCheck_ = new QTimer(this);
+      frameCheck_->setInterval(50);
+      connect(frameCheck_, &QTimer::timeout, this, [this] {
+        if (keepFrameOnScreen() || ++frameChecks_ >= 100) frameCheck_->stop();
+      });
+    }
+    frameChecks_ = 0;
+    frameCheck_->start();
   }
   QDialog::showEvent(event);
+}
+
+bool TForm1::keepFrameOnScreen() {
+  if (!isVisible() || isMaximized() || isMinimized()) return false;
+  QRect frame = frameGeometry(), inner = geometry();
+  if (frame == inner) return false;
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (!screen) screen = this->screen();
+  if (!screen) return true;
+  QRect a = screen->availableGeometry();
+  fitWithin(a);
+  frame = frameGeometry();
+  inner = geometry();
+  FrameMargins m{inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                 frame.bottom() - inner.bottom()};
+  ScreenRect r = clientKeptWithin(ScreenRect{inner.left(), inner.top(), inner.left() + inner.width(),
+                                             inner.top() + inner.height()},
+                                  m, ScreenRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
+  if (r.left != inner.left() || r.top != inner.top()) move(r.left - m.left, r.top - m.top);
+  return true;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "options/dialog_logic.h"
 #include "options/report.h"
@@ -17,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QTreeWidget;
 
 namespace options {
@@ -35,11 +39,20 @@ class WidgetControls : public ProfileControls {
   void setLines(std::string_view name, const std::vector<std::string>& lines) override;
   std::string text(std::string_view name) const override;
   void setText(std::string_view name, std::string_view text) override;
+  bool changedByUser(std::string_view name) const override;
+  // From now on a change of these controls that no set above made counts as
+  // the user's.
+  void watchChanges(const std::vector<std::string_view>& names);
 
  private:
   template <typename W>
   W* find(std::string_view name) const;
+  // A set: not the user's change, and the control's earlier changes are
+  // forgotten.
+  struct Setting;
   QWidget& root_;
+  bool setting_ = false;
+  std::set<std::string, std::less<>> changed_;
 };
 
 class TSaveOptionAsForm : public QDialog {
@@ -49,6 +62,8 @@ class TSaveOptionAsForm : public QDialog {
   QLineEdit* OptionName;
   QPushButton* OkButton;
   QPushButton* Button2;
+  // Why the name cannot be used, or that it was cut at the byte limit.
+  QLabel* NameProblem;
   void OptionNameChange();
 };
 
@@ -106,8 +121,14 @@ class TForm1 : public QDialog {
   void storeAction(F&& f);
   // The stored settings in place of the defaults shown so far.
   void reloadFromStore();
+  // Once the window manager has framed the window: the window, frame and
+  // title bar included, moved (and shrunk where the screen is too small)
+  // onto the available screen. False while the frame is not known yet.
+  bool keepFrameOnScreen();
 
   QScrollArea* scroller_ = nullptr;  // only while the screen is too small
+  QTimer* frameCheck_ = nullptr;     // runs after a show until the frame is known
+  int frameChecks_ = 0;
   ReportServices services_;
   WidgetControls controls_;
   StoreAccess store_;

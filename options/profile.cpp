@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "settings/encoding.h"
 #include "settings/store.h"
@@ -137,14 +139,6 @@ constexpr std::array<GroupMember, settings::kGroupMemberCount> kReadOrder = {
     settings::Block,       settings::SingleLine, settings::BeginKeyword,    settings::EndKeyword,
     settings::BeginOption, settings::EndOption,  settings::SingleLineOption};
 
-std::size_t listSize(settings::ValueList list) { return OptionTable::listTexts(list).size(); }
-
-// A stored position outside its list leaves the list's entry as it was.
-void selectIfListed(ProfileControls& controls, std::string_view name, std::int32_t index,
-                    settings::ValueList list) {
-  if (index >= 0 && static_cast<std::size_t>(index) < listSize(list)) controls.setItemIndex(name, index);
-}
-
 // Memo lines beyond the store's 255 characters are cut, on a character
 // boundary.
 std::string storableLine(std::string line) {
@@ -155,41 +149,154 @@ std::string storableLine(std::string line) {
   return line;
 }
 
-// A number as the dialog reads it. A stored text that is no integer is read
-// as the engine reads it, so its control shows what the engine formats with;
-// it is recorded, and the load goes on.
-std::int32_t readNumber(prefer::TPreferences& prefs, const std::string& section, std::string_view path,
-                        std::int32_t fallback, bool boolean, std::vector<UnreadableValue>& unreadable) {
-  try {
-    return boolean ? std::int32_t{prefs.ReadBool(section, path, fallback != 0)}
-                   : prefs.ReadInteger(section, path, fallback);
-  } catch (const settings::ConversionError&) {
-    std::string text = prefs.ReadString(section, path, "");
-    unreadable.push_back({std::string(path), text});
-    // The engine reads a text that does not fit its buffer as missing.
-    if (text.size() >= settings::store::kEngineValueBuffer) return fallback;
-    std::int32_t n = settings::atolValue(text);
-    return boolean ? std::int32_t{n == 1} : std::int32_t{static_cast<std::int16_t>(n)};
+// The entry an out-of-list number acts as in the formatter, by how its
+// readers test it: the keyword case takes any other number as Lower Case;
+// the begin keyword's four-way choice does nothing for one it does not know;
+// the three-way line moves start a line for anything but 0 ("Only Token On
+// Line" only for 2); a single statement is joined for anything but 0 and 1.
+std::size_t outOfListEntry(settings::ValueList list) {
+  switch (list) {
+    case settings::ValueList::KeywordConversion:
+      return 3;
+    case settings::ValueList::MoveList4:
+      return 0;
+    case settings::ValueList::MoveList3:
+      return 1;
+    case settings::ValueList::SingleLineList:
+      return 2;
+    default:
+      return 0;
   }
 }
 
-void loadValue(prefer::TPreferences& prefs, const std::string& section, Option id, ProfileControls& controls,
-               std::vector<UnreadableValue>& unreadable) {
+std::string withoutAccelerator(std::string text) {
+  std::erase(text, '&');
+  return text;
+}
+
+// One value as the dialog shows it: what it reads of the store, and the
+// note for a value its control cannot show as stored.
+class ValueReader {
+ public:
+  ValueReader(prefer::TPreferences& prefs, std::string section, std::vector<UnshownValue>& unshown)
+      : prefs_(prefs), section_(std::move(section)), unshown_(unshown) {}
+
+  // For a control of the given kind; `consulted`: the formatter uses it.
+  std::int32_t spin(std::string_view path, std::string_view control, std::int32_t fallback, settings::Range range,
+                    bool consulted) {
+    auto v = read(path, fallback, false);
+    std::int32_t shown = spinShown(v.engine, range);
+    if (v.stored && (!v.strict || *v.strict != shown))
+      note(path, v, control,
+           (consulted ? "the formatter uses " + std::to_string(v.engine) : std::string(kNotUsed)) +
+               "; the field shows " + std::to_string(shown));
+    return shown;
+  }
+  bool check(std::string_view path, std::string_view control, bool fallback, bool consulted) {
+    auto v = read(path, fallback, true);
+    bool on = v.engine != 0;
+    if (v.stored && (!v.strict || *v.strict != std::int32_t{on}))
+      note(path, v, control,
+           (consulted ? std::string("the formatter takes it as ") + (on ? "on" : "off") : std::string(kNotUsed)) +
+               "; the box is " + (on ? "checked" : "clear"));
+    return on;
+  }
+  // The list position to show, -1 for none.
+  int choice(std::string_view path, std::string_view control, std::int32_t fallback,
+             const std::vector<std::string>& entries, settings::ValueList list, bool consulted) {
+    auto v = read(path, fallback, false);
+    bool listed = v.engine >= 0 && static_cast<std::size_t>(v.engine) < entries.size();
+    int shown = listed ? v.engine : -1;
+    if (v.stored && (!listed || !v.strict || *v.strict != shown)) {
+      std::string reading(kNotUsed);
+      if (consulted) {
+        std::size_t actsAs = listed ? static_cast<std::size_t>(v.engine) : outOfListEntry(list);
+        reading = "the formatter takes it as " + withoutAccelerator(entries[actsAs]);
+      }
+      note(path, v, control,
+           reading + (listed ? "; the list shows " + withoutAccelerator(entries[static_cast<std::size_t>(shown)])
+                             : std::string("; the list shows no choice")));
+    }
+    return shown;
+  }
+  std::vector<std::string> lines(std::string_view path, std::string_view control) {
+    std::string countPath = settings::lineCountPath(path);
+    auto v = read(countPath, 0, false);
+    std::vector<std::string> out;
+    // A memo line never holds a line break, so this default marks a missing
+    // line: a count stored by other means far beyond the lines that exist
+    // ends at the first missing one instead of reading on for millions.
+    constexpr std::string_view kMissing = "\n";
+    // The formatter does not read the count: the dialog takes all 32 bits.
+    std::int32_t count = v.strict.value_or(v.engine);
+    for (std::int32_t n = 0; n < count; ++n) {
+      std::string line = prefs_.ReadString(section_, settings::linePath(path, n), kMissing);
+      if (line == kMissing) break;
+      out.push_back(std::move(line));
+    }
+    if (v.stored && !v.strict)
+      note(countPath, v, control, std::string(kNotUsed) + "; the comment shows " + std::to_string(out.size()) +
+                                      (out.size() == 1 ? " line" : " lines"));
+    return out;
+  }
+
+ private:
+  static constexpr std::string_view kNotUsed = "the formatter does not use it";
+
+  struct Stored {
+    bool stored = false;
+    std::string text;
+    std::int32_t engine = 0;              // what the formatter takes
+    std::optional<std::int32_t> strict;   // the text as an integer, when it is one
+  };
+
+  // The formatter reads a value with atol, keeps 16 bits of a number, takes
+  // a Boolean as on only for 1, and reads a text that does not fit its
+  // buffer as missing.
+  Stored read(std::string_view path, std::int32_t fallback, bool boolean) {
+    Stored v;
+    v.engine = fallback;
+    // Two different defaults tell a missing value from a stored one.
+    std::string text = prefs_.ReadString(section_, path, "\n");
+    if (text == "\n" && prefs_.ReadString(section_, path, "") != "\n") return v;
+    v.stored = true;
+    v.text = text;
+    if (text.size() < settings::store::kEngineValueBuffer) {
+      std::int32_t n = settings::atolValue(text);
+      v.engine = boolean ? std::int32_t{n == 1} : std::int32_t{static_cast<std::int16_t>(n)};
+    }
+    try {
+      v.strict = settings::textToInteger(text);
+    } catch (const settings::ConversionError&) {
+    }
+    return v;
+  }
+  void note(std::string_view path, const Stored& v, std::string_view control, std::string reading) {
+    unshown_.push_back({std::string(path), v.text, std::string(control), std::move(reading)});
+  }
+
+  prefer::TPreferences& prefs_;
+  std::string section_;
+  std::vector<UnshownValue>& unshown_;
+};
+
+void loadValue(ValueReader& reader, Option id, ProfileControls& controls) {
   const auto& o = OptionTable::option(id);
   std::string_view name = controlName(id);
+  bool consulted = o.engineReads && !o.consultedBy.empty();
   switch (o.kind) {
     case Kind::Integer:
-      controls.setSpinValue(name, spinShown(readNumber(prefs, section, o.path, o.engineDefault, false, unreadable),
-                                            o.range));
+      controls.setSpinValue(name, reader.spin(o.path, name, o.engineDefault, o.range, consulted));
       break;
     case Kind::Boolean:
-      controls.setChecked(name, readNumber(prefs, section, o.path, o.engineDefault, true, unreadable) != 0);
+      controls.setChecked(name, reader.check(o.path, name, o.engineDefault != 0, consulted));
       break;
     case Kind::ListChoice:
-      selectIfListed(controls, name, readNumber(prefs, section, o.path, o.engineDefault, false, unreadable), o.list);
+      controls.setItemIndex(name, reader.choice(o.path, name, o.engineDefault, OptionTable::listTexts(o.list),
+                                                o.list, consulted));
       break;
     case Kind::LineList:
-      controls.setLines(name, ReadProfileLines(prefs, section, o.path, unreadable));
+      controls.setLines(name, reader.lines(o.path, name));
       break;
   }
 }
@@ -213,18 +320,25 @@ void saveValue(prefer::TPreferences& prefs, const std::string& section, Option i
   }
 }
 
-void loadGroup(prefer::TPreferences& prefs, const std::string& section, Group g, ProfileControls& controls,
-               std::vector<UnreadableValue>& unreadable) {
-  auto members = ReadIndentGroup(prefs, section, g, unreadable);
+// The members that have a control, in the order the dialog reads them.
+void loadGroup(ValueReader& reader, Group g, ProfileControls& controls) {
   const auto& info = OptionTable::group(g);
-  for (int m = 0; m < settings::kGroupMemberCount; ++m) {
-    auto member = static_cast<GroupMember>(m);
-    std::string_view name = memberControlName(g, member);
+  for (GroupMember m : kReadOrder) {
+    // Members without a control are left to the engine's default: the
+    // dialog neither shows nor writes them, so their stored text is not its
+    // business.
+    std::string_view name = memberControlName(g, m);
     if (name.empty()) continue;
-    if (OptionTable::memberKind(member) == Kind::ListChoice)
-      selectIfListed(controls, name, members[m], info.members[m].list);
+    const auto& member = info.members[m];
+    std::string path = OptionTable::memberPath(g, m);
+    bool consulted = !member.consultedBy.empty();
+    if (OptionTable::memberKind(m) == Kind::ListChoice)
+      controls.setItemIndex(name, reader.choice(path, name, OptionTable::memberDefault(m),
+                                                OptionTable::listTexts(member.list, info.word), member.list,
+                                                consulted));
     else
-      controls.setSpinValue(name, spinShown(members[m], settings::kMemberSpinRange));
+      controls.setSpinValue(
+          name, reader.spin(path, name, OptionTable::memberDefault(m), settings::kMemberSpinRange, consulted));
   }
 }
 
@@ -302,7 +416,7 @@ std::string profileNameProblem(std::string_view name) {
   if (name.empty()) return "it is empty";
   if (name.find('\\') != std::string_view::npos) return "it holds a backslash";
   if (name.size() > maxProfileNameLength())
-    return "it is longer than " + std::to_string(maxProfileNameLength()) + " characters";
+    return "it is longer than " + std::to_string(maxProfileNameLength()) + " bytes";
   return {};
 }
 
@@ -323,8 +437,7 @@ CurrentProfile readCurrentProfile(prefer::TPreferences& prefs) {
       return ::strcasecmp(item.c_str(), std::string(store::kLastUser).c_str()) == 0;
     });
     if (stored)
-      instead("The profile name", "it is longer than " + std::to_string(store::kOptionsTextBuffer - 1) +
-                                      " characters");
+      instead("The profile name", "it is longer than " + std::to_string(store::kOptionsTextBuffer - 1) + " bytes");
     return current;
   }
   if (name.empty()) return current;
@@ -346,23 +459,6 @@ CurrentProfile readCurrentProfile(prefer::TPreferences& prefs) {
 
 std::string currentProfileName(prefer::TPreferences& prefs) { return readCurrentProfile(prefs).name; }
 
-std::array<std::int16_t, settings::kGroupMemberCount> ReadIndentGroup(prefer::TPreferences& prefs,
-                                                                       std::string_view section, Group g,
-                                                                       std::vector<UnreadableValue>& unreadable) {
-  std::array<std::int16_t, settings::kGroupMemberCount> members{};
-  std::string sectionText(section);
-  for (GroupMember m : kReadOrder) {
-    members[m] = OptionTable::memberDefault(m);
-    // Members without a control are left to the engine's default: the
-    // dialog neither shows nor writes them, so their stored text is not its
-    // business.
-    if (memberControlName(g, m).empty()) continue;
-    members[m] = static_cast<std::int16_t>(readNumber(prefs, sectionText, OptionTable::memberPath(g, m),
-                                                      OptionTable::memberDefault(m), false, unreadable));
-  }
-  return members;
-}
-
 void WriteProfileLines(prefer::TPreferences& prefs, std::string_view section, std::string_view name,
                        const std::vector<std::string>& lines) {
   prefs.WriteInteger(section, settings::lineCountPath(name), static_cast<std::int32_t>(lines.size()));
@@ -370,43 +466,32 @@ void WriteProfileLines(prefer::TPreferences& prefs, std::string_view section, st
     prefs.WriteString(section, settings::linePath(name, static_cast<int>(n)), storableLine(lines[n]));
 }
 
-std::vector<std::string> ReadProfileLines(prefer::TPreferences& prefs, std::string_view section,
-                                          std::string_view name, std::vector<UnreadableValue>& unreadable) {
-  std::int32_t count = readNumber(prefs, std::string(section), settings::lineCountPath(name), 0, false, unreadable);
-  std::vector<std::string> lines;
-  // A memo line never holds a line break, so this default marks a missing
-  // line: a count stored by other means far beyond the lines that exist
-  // ends at the first missing one instead of reading on for millions.
-  constexpr std::string_view kMissing = "\n";
-  for (std::int32_t n = 0; n < count; ++n) {
-    std::string line = prefs.ReadString(section, settings::linePath(name, n), kMissing);
-    if (line == kMissing) break;
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-std::vector<UnreadableValue> LoadProfile(prefer::TPreferences& prefs, std::string_view profileName,
-                                         ProfileControls& controls) {
-  std::vector<UnreadableValue> unreadable;
+std::vector<UnshownValue> LoadProfile(prefer::TPreferences& prefs, std::string_view profileName,
+                                      ProfileControls& controls) {
+  std::vector<UnshownValue> unshown;
+  ValueReader reader(prefs, settings::store::profileSection(profileName), unshown);
   for (const Step& step : steps()) {
-    std::string section = settings::store::profileSection(profileName);
     if (step.isGroup)
-      loadGroup(prefs, section, static_cast<Group>(step.id), controls, unreadable);
+      loadGroup(reader, static_cast<Group>(step.id), controls);
     else
-      loadValue(prefs, section, static_cast<Option>(step.id), controls, unreadable);
+      loadValue(reader, static_cast<Option>(step.id), controls);
   }
-  return unreadable;
+  return unshown;
 }
 
-void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls) {
+void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls,
+                 const std::vector<UnshownValue>& unshown) {
+  std::string section = settings::store::profileSection(profileName);
   for (const Step& step : steps()) {
-    std::string section = settings::store::profileSection(profileName);
     if (step.isGroup)
       saveGroup(prefs, section, static_cast<Group>(step.id), controls);
     else
       saveValue(prefs, section, static_cast<Option>(step.id), controls);
   }
+  // Afterwards, over what the controls hold: what the user left alone stays
+  // as it was stored.
+  for (const auto& v : unshown)
+    if (!controls.changedByUser(v.control)) prefs.WriteString(section, v.path, v.text);
 }
 
 }  // namespace options

@@ -32,6 +32,8 @@ class ProfileControls {
   // Edit fields.
   virtual std::string text(std::string_view name) const = 0;
   virtual void setText(std::string_view name, std::string_view text) = 0;
+  // Whether the user has changed the control since it last received a value.
+  virtual bool changedByUser(std::string_view name) const = 0;
 };
 
 enum class ControlKind { Spin, DropDown, RadioGroup, CheckBox, Memo };
@@ -51,8 +53,8 @@ std::int32_t spinNumber(std::string_view text, settings::Range range);
 // none.
 std::int32_t spinShown(std::int32_t value, settings::Range range);
 
-// The longest profile name: one the engine can read from "LastUser" (98
-// characters), whose item paths ("Settings\<name>\" and the longest value
+// The longest profile name, in bytes of UTF-8: one the engine can read from
+// "LastUser" (98 bytes), whose item paths ("Settings\<name>\" and the longest value
 // path) also fit the options program's 255 characters.
 std::size_t maxProfileNameLength();
 // Why a name cannot be a profile name (empty, a backslash, too long); empty
@@ -69,31 +71,31 @@ struct CurrentProfile {
 CurrentProfile readCurrentProfile(prefer::TPreferences& prefs);
 std::string currentProfileName(prefer::TPreferences& prefs);
 
-// A stored value whose text is no integer: its control shows what the engine
-// makes of the text.
-struct UnreadableValue {
-  std::string path;  // within the profile
-  std::string text;  // as stored
+// A stored value that its control cannot show as stored: a text that is no
+// integer, a number beyond the control's range or list, a check other than
+// 0 or 1. The control shows what it can of what the formatter makes of the
+// text; saving the profile keeps the stored text unless the user has
+// changed that control.
+struct UnshownValue {
+  std::string path;     // within the profile
+  std::string text;     // as stored
+  std::string control;  // the control that stands for it
+  std::string reading;  // what the formatter does with it, and what the control shows
 };
 
 // Copies the profile's values into the controls, in the dialog's load order;
 // a missing value gives its engine default, so the dialog shows what the
-// engine formats with. Every control receives a value; the values whose
-// stored text is no integer are returned.
-std::vector<UnreadableValue> LoadProfile(prefer::TPreferences& prefs, std::string_view profileName,
-                                         ProfileControls& controls);
-// Writes every control's value into the profile.
-void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls);
+// engine formats with. Every control receives a value (a list whose entries
+// hold none of the stored value shows no choice); the values it cannot show
+// as stored are returned.
+std::vector<UnshownValue> LoadProfile(prefer::TPreferences& prefs, std::string_view profileName,
+                                      ProfileControls& controls);
+// Writes every control's value into the profile; a value of `unshown` whose
+// control the user has not changed is written as it was stored.
+void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls,
+                 const std::vector<UnshownValue>& unshown = {});
 
-// The members of one group that have a control, read with their defaults and
-// kept as signed 16-bit numbers, in IndentGroup order (the others hold their
-// defaults).
-std::array<std::int16_t, settings::kGroupMemberCount> ReadIndentGroup(prefer::TPreferences& prefs,
-                                                                       std::string_view section, settings::Group g,
-                                                                       std::vector<UnreadableValue>& unreadable);
 void WriteProfileLines(prefer::TPreferences& prefs, std::string_view section, std::string_view name,
                        const std::vector<std::string>& lines);
-std::vector<std::string> ReadProfileLines(prefer::TPreferences& prefs, std::string_view section,
-                                          std::string_view name, std::vector<UnreadableValue>& unreadable);
 
 }  // namespace options

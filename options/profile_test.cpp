@@ -71,7 +71,7 @@ TEST(ProfileMapping, LongestNameIsOneTheEngineReads) {
   // The paths would leave room for 190; the engine reads 98 from LastUser.
   EXPECT_EQ(options::maxProfileNameLength(), 98u);
   EXPECT_EQ(options::profileNameProblem(std::string(98, 'n')), "");
-  EXPECT_EQ(options::profileNameProblem(std::string(99, 'n')), "it is longer than 98 characters");
+  EXPECT_EQ(options::profileNameProblem(std::string(99, 'n')), "it is longer than 98 bytes");
   EXPECT_EQ(options::profileNameProblem("Te\\am"), "it holds a backslash");
   EXPECT_EQ(options::profileNameProblem(""), "it is empty");
 }
@@ -113,7 +113,7 @@ TEST_F(ProfileTest, SaveAndLoadGiveEveryControlItsValue) {
     else if (s.ends_with("Memo")) edited.memos[s] = {"line one", "", "line three"};
     else edited.checks[s] = n % 2 == 1;
   }
-  edited.spins["AssignmentMaxNumSpacesSpin"] = "70000";  // no bounds
+  edited.spins["AssignmentMaxNumSpacesSpin"] = "30000";  // no bounds
   edited.spins["IfIndentBlockSpin"] = "4.9";
   edited.spins["IfIndentEndSpin"] = "-4";
   options::SaveProfile(prefs, "P", edited);
@@ -139,24 +139,85 @@ TEST_F(ProfileTest, MembersWithoutAControlAreLeftAlone) {
   EXPECT_EQ(stored("VarTypes\\VarSection\\Var\\Indents\\SingleLineOption"), "0");
 }
 
-TEST_F(ProfileTest, StoredValuesBeyondTheControls) {
-  store("Constructs\\If\\Indents\\If\\Block", "70000");  // a group member keeps 16 bits: 4464
-  store("Constructs\\If\\Indents\\If\\Else", "70000");   // a single value keeps 32 bits
-  store("Constructs\\Assignment\\Max Number of Spaces", "70000");
-  store("Constructs\\While\\Indents\\BeginOption", "7");  // no such list entry
-  store("General\\Keyword Conversion", "-1");
-  store("VarTypes\\VarSection\\Line Up Colons", "2");
-  controls.indexes["WhileBeginOptionCombo"] = 3;
+// What a control shows: the spin's text, the list's position or the box's
+// state, the memo's line count.
+std::string shownBy(FakeControls& controls, const std::string& name) {
+  if (name.ends_with("CheckBox")) return controls.checks[name] ? "1" : "0";
+  if (name.ends_with("Memo")) return std::to_string(controls.memos[name].size());
+  if (controls.indexes.count(name)) return std::to_string(controls.indexes[name]);
+  return controls.spins[name];
+}
+
+TEST_F(ProfileTest, AValueItsControlCannotShowIsSaidAndKeptUnlessTheUserChangesIt) {
+  struct Case {
+    const char* path;
+    const char* text;
+    const char* control;
+    const char* shown;
+    const char* reading;
+  };
+  const Case cases[] = {
+      // In load order.
+      {"General\\Indent Chars/Indent", "20", "NumberOfIndentCharsCombo", "15",
+       "the formatter uses 20; the field shows 15"},
+      {"General\\Keyword Conversion", "9", "KeywordConversionBox", "-1",
+       "the formatter takes it as Lower Case; the list shows no choice"},
+      {"General\\Preserve Variable Case", "2", "PreserveVariableCaseCheckBox", "0",
+       "the formatter does not use it; the box is clear"},
+      {"Constructs\\If\\Indents\\If\\Else", "70000", "IfIndentElseSpin", "5",
+       "the formatter uses 4464; the field shows 5"},
+      {"Constructs\\If\\Indents\\If\\Else Option", "-1", "IfElseOptionCombo", "-1",
+       "the formatter takes it as Start New Line; the list shows no choice"},
+      {"Constructs\\If\\Indents\\If\\Block", "7", "IfIndentBlockSpin", "5",
+       "the formatter uses 7; the field shows 5"},
+      {"Constructs\\If\\Indents\\If\\BeginOption", "4", "IFBeginOptionCombo", "-1",
+       "the formatter takes it as Leave Alone; the list shows no choice"},
+      {"Constructs\\If\\Indents\\If\\SingleLineOption", "65538", "IfSingleLineOptionCombo", "2",
+       "the formatter takes it as Move to IF Line; the list shows Move to IF Line"},
+      {"Constructs\\Assignment\\Line Up Assignments", "-1", "LineUpAssignmentsCheckBox", "0",
+       "the formatter takes it as off; the box is clear"},
+      {"Constructs\\Assignment\\Max Number of Spaces", "70000", "AssignmentMaxNumSpacesSpin", "4464",
+       "the formatter uses 4464; the field shows 4464"},
+      {"VarTypes\\VarSection\\Min Number of Variables", "0", "VarMinNumStatementsSpin", "1",
+       "the formatter uses 0; the field shows 1"},
+      {"VarTypes\\VarSection\\Comma\\Num Spaces After Operator", "-7", "VarNumSpacesAfterCommaSpin", "-1",
+       "the formatter uses -7; the field shows -1"},
+  };
+  // Stored values the controls show as they are, between the others.
+  store("General\\Indent Character", "0");
+  store("Constructs\\If\\Indents\\If\\EndOption", "2");
+  for (const Case& c : cases) store(c.path, c.text);
+  // What another profile left in the controls.
   controls.indexes["KeywordConversionBox"] = 2;
-  load();
-  EXPECT_EQ(controls.spins["IfIndentBlockSpin"], "5");
-  EXPECT_EQ(controls.spins["IfIndentElseSpin"], "5");
-  EXPECT_EQ(controls.spins["AssignmentMaxNumSpacesSpin"], "70000");
-  EXPECT_EQ(controls.indexes["WhileBeginOptionCombo"], 3) << "the list keeps its entry";
-  EXPECT_EQ(controls.indexes["KeywordConversionBox"], 2);
-  EXPECT_TRUE(controls.checks["VarLineUpColonsCheckBox"]);
-  save();
-  EXPECT_EQ(stored("VarTypes\\VarSection\\Line Up Colons"), "1");
+  controls.indexes["IFBeginOptionCombo"] = 3;
+
+  auto unshown = options::LoadProfile(prefs, "P", controls);
+  ASSERT_EQ(unshown.size(), std::size(cases));
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(unshown[n].path, c.path);
+    EXPECT_EQ(unshown[n].text, c.text);
+    EXPECT_EQ(unshown[n].control, c.control);
+    EXPECT_EQ(unshown[n].reading, c.reading);
+    EXPECT_EQ(shownBy(controls, c.control), c.shown);
+  }
+  EXPECT_EQ(controls.indexes["IndentCharacter"], 0);
+  EXPECT_EQ(controls.indexes["IFEndOptionCombo"], 2);
+
+  // Saved untouched: every stored text stays; the others are written.
+  options::SaveProfile(prefs, "P", controls, unshown);
+  for (const Case& c : cases) EXPECT_EQ(stored(c.path), c.text) << c.path;
+  EXPECT_EQ(stored("VarTypes\\VarSection\\Max Number of Spaces"), "50");
+
+  // A control the user changed writes what it shows, even its old value.
+  controls.edited = {"NumberOfIndentCharsCombo", "KeywordConversionBox", "IfIndentBlockSpin"};
+  controls.indexes["KeywordConversionBox"] = 1;
+  options::SaveProfile(prefs, "P", controls, unshown);
+  EXPECT_EQ(stored("General\\Indent Chars/Indent"), "15");
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "1");
+  EXPECT_EQ(stored("Constructs\\If\\Indents\\If\\Block"), "5");
+  EXPECT_EQ(stored("Constructs\\If\\Indents\\If\\Else"), "70000");
 }
 
 TEST_F(ProfileTest, ANonIntegerShowsWhatTheEngineReadsAndTheLoadGoesOn) {
@@ -209,16 +270,19 @@ TEST_F(ProfileTest, ANonIntegerShowsWhatTheEngineReadsAndTheLoadGoesOn) {
   EXPECT_EQ(controls.indexes["KeywordConversionBox"], 3) << "stored, between the bad ones";
   EXPECT_EQ(controls.indexes["UsesSingleLineOptionCombo"], 2) << "stored, after them";
 
-  // Apply stores what is shown.
-  save();
+  // Saving keeps each as it is stored, until the user changes its control.
+  options::SaveProfile(prefs, "P", controls, unreadable);
+  for (const Case& c : cases) EXPECT_EQ(stored(c.path), c.text) << c.path;
+  EXPECT_EQ(stored("General\\Keyword Conversion"), "3");
+  EXPECT_EQ(stored("General\\Indent Character"), "1");
+  EXPECT_EQ(stored("VarTypes\\VarSection\\Max Number of Spaces"), "50");
+  for (const Case& c : cases) controls.edited.insert(c.control);
+  options::SaveProfile(prefs, "P", controls, unreadable);
   EXPECT_EQ(stored("General\\Indent Chars/Indent"), "0");
   EXPECT_EQ(stored("Constructs\\Assignment\\Min Number of Assignments"), "12");
   EXPECT_EQ(stored("VarTypes\\ClassSection\\Max Number of Spaces"), "50");
   EXPECT_EQ(stored("Constructs\\While\\Indents\\BeginOption"), "2");
   EXPECT_EQ(stored("VarTypes\\ConstSection\\Line Up Equals"), "0");
-  EXPECT_EQ(stored("General\\Keyword Conversion"), "3");
-  EXPECT_EQ(stored("General\\Indent Character"), "1");
-  EXPECT_EQ(stored("VarTypes\\VarSection\\Max Number of Spaces"), "50");
   EXPECT_TRUE(options::LoadProfile(prefs, "P", controls).empty());
 }
 

@@ -1,5 +1,9 @@
 #include "options/qor_prefer.h"
 
+#include <stdexcept>
+
+#include "platform/registry.h"
+
 namespace qorprefer {
 
 namespace {
@@ -109,7 +113,17 @@ void TQorPreferences::FormClose(bool hideOrFree,
 void TQorPreferences::FormShow(const std::function<void(const WindowPlacement&)>& apply) {
   if (!KeepWindowPosition) return;
   std::string key = placementKey();
-  options::restorePlacement([&](std::string_view name) { return ReadInteger(key, name, 0); }, apply);
+  try {
+    options::restorePlacement([&](std::string_view name) { return ReadInteger(key, name, 0); }, apply);
+  } catch (const options::RegistryError& e) {
+    // Nothing was applied: the window keeps the place it has.
+    std::string hive = registry_.RootKey() == platform::registry::Hive::LocalMachine ? "HKEY_LOCAL_MACHINE"
+                                                                                      : "HKEY_CURRENT_USER";
+    std::string path = hive + "\\SOFTWARE\\" + Company() + (App().empty() ? "" : "\\" + App()) + "\\" + key;
+    throw std::runtime_error("The stored window position cannot be read: " + std::string(e.what()) + " in " + path +
+                             " of the settings database " + platform::registry::databasePath() +
+                             ". The window opens at its default position.");
+  }
 }
 
 }  // namespace qorprefer

@@ -119,6 +119,32 @@ TEST_F(QorPreferencesTest, Placement) {
   EXPECT_EQ(got.values, p.values);
 }
 
+TEST_F(QorPreferencesTest, APlacementValueThatCannotBeReadIsSaidWithItsKeyAndNothingIsApplied) {
+  prefs.WindowName = "MainWindow";
+  prefs.KeepWindowPosition = true;
+  prefs.FormClose(true, [] {
+    options::WindowPlacement p;
+    p[options::WindowPlacement::NormPosRight] = 500;
+    return p;
+  });
+  auto placement = key("SOFTWARE\\Morvane\\Quillomate\\Window Placement\\MainWindow");
+  for (auto value : {platform::registry::Value{platform::registry::ValueType::Dword, std::string("\x01\x02", 2)},
+                     platform::registry::Value{platform::registry::ValueType::String, "10"}}) {
+    placement->setValue("NormPosLeft", value);
+    int applied = 0;
+    try {
+      prefs.FormShow([&](const options::WindowPlacement&) { ++applied; });
+      ADD_FAILURE() << "no message";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "The stored window position cannot be read: Invalid data type for 'NormPosLeft' in "
+                "HKEY_CURRENT_USER\\SOFTWARE\\Morvane\\Quillomate\\Window Placement\\MainWindow of the settings "
+                "database " + platform::registry::databasePath() + ". The window opens at its default position.");
+    }
+    EXPECT_EQ(applied, 0);
+  }
+}
+
 // --- export ------------------------------------------------------------------
 
 class ExportTest : public ::testing::Test {

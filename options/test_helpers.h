@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,23 +24,40 @@ class FakeControls : public ProfileControls {
   std::map<std::string, bool, std::less<>> checks;
   std::map<std::string, std::vector<std::string>, std::less<>> memos;
   std::map<std::string, std::string, std::less<>> texts;
+  // The controls the user changed since they last received a value: a test
+  // that plays the user adds them.
+  std::set<std::string, std::less<>> edited;
 
   std::string spinText(std::string_view name) const override { return find(spins, name, std::string()); }
   void setSpinValue(std::string_view name, std::int32_t value) override {
     spins[std::string(name)] = std::to_string(value);
+    forget(name);
   }
   int itemIndex(std::string_view name) const override { return find(indexes, name, -1); }
-  void setItemIndex(std::string_view name, int index) override { indexes[std::string(name)] = index; }
+  void setItemIndex(std::string_view name, int index) override {
+    indexes[std::string(name)] = index;
+    forget(name);
+  }
   bool checked(std::string_view name) const override { return find(checks, name, false); }
-  void setChecked(std::string_view name, bool on) override { checks[std::string(name)] = on; }
+  void setChecked(std::string_view name, bool on) override {
+    checks[std::string(name)] = on;
+    forget(name);
+  }
   std::vector<std::string> lines(std::string_view name) const override {
     return find(memos, name, std::vector<std::string>());
   }
-  void setLines(std::string_view name, const std::vector<std::string>& l) override { memos[std::string(name)] = l; }
+  void setLines(std::string_view name, const std::vector<std::string>& l) override {
+    memos[std::string(name)] = l;
+    forget(name);
+  }
   std::string text(std::string_view name) const override { return find(texts, name, std::string()); }
   void setText(std::string_view name, std::string_view t) override { texts[std::string(name)] = t; }
+  bool changedByUser(std::string_view name) const override { return edited.find(name) != edited.end(); }
 
  private:
+  void forget(std::string_view name) {
+    if (auto it = edited.find(name); it != edited.end()) edited.erase(it);
+  }
   template <typename M, typename V>
   static V find(const M& map, std::string_view name, V fallback) {
     auto it = map.find(name);

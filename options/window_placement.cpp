@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "settings/store.h"
 
@@ -28,6 +29,18 @@ ScreenRect keptWithin(ScreenRect w, ScreenRect area) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v + by, INT32_MIN, INT32_MAX));
   };
   return {moved(w.left, dx), moved(w.top, dy), moved(w.right, dx), moved(w.bottom, dy)};
+}
+
+ScreenRect clientKeptWithin(ScreenRect client, FrameMargins frame, ScreenRect area) {
+  // In 64 bits: a frame wider than the area leaves no room for the client.
+  auto within = [](std::int32_t low, std::int32_t high, std::int32_t before, std::int32_t after) {
+    std::int64_t l = std::int64_t{low} + before, h = std::max<std::int64_t>(std::int64_t{high} - after, l);
+    return std::pair{static_cast<std::int32_t>(std::clamp<std::int64_t>(l, INT32_MIN, INT32_MAX)),
+                     static_cast<std::int32_t>(std::clamp<std::int64_t>(h, INT32_MIN, INT32_MAX))};
+  };
+  auto [left, right] = within(area.left, area.right, frame.left, frame.right);
+  auto [top, bottom] = within(area.top, area.bottom, frame.top, frame.bottom);
+  return keptWithin(client, ScreenRect{left, top, right, bottom});
 }
 
 WindowPlacement keptWithin(WindowPlacement p, ScreenRect area) {

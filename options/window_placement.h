@@ -39,6 +39,14 @@ struct ScreenRect {
 // screen less its panels). A window larger than the area keeps its top-left
 // corner in it, so that its title and first controls stay within reach.
 ScreenRect keptWithin(ScreenRect window, ScreenRect area);
+// The widths of a window's frame on each side: its title bar on top.
+struct FrameMargins {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// The client rectangle of a window moved, its size kept, so that the window
+// with its frame lies within the area; where it is larger than the area the
+// frame's top-left corner, and so its title bar and close box, stays in it.
+ScreenRect clientKeptWithin(ScreenRect client, FrameMargins frame, ScreenRect area);
 // The placement with its normal rectangle kept within the area.
 WindowPlacement keptWithin(WindowPlacement placement, ScreenRect area);
 
