@@ -31,6 +31,7 @@
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/message_box.h"
+#include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
 
@@ -224,6 +225,9 @@ int main(int argc, char** argv) {
   std::size_t visited = 0;
   // The folders of the saved files are flushed once, before the run reports.
   idehost::FolderFlushBatch flushes;
+  // The expert loads and frees the engine for every file; a reference of our
+  // own for the whole run makes that a count instead of a load.
+  platform::modules::Handle engineHeld = platform::modules::load((bin / "ravarade.so").string());
   {
     idehost::Host host({o.ideVersion, {}, bin.parent_path().string()});
     // Without its settings the expert would only say that it is missing:
@@ -318,6 +322,7 @@ int main(int argc, char** argv) {
     turnAnnounced = true;
     host.unloadExpert();
   }
+  if (engineHeld) platform::modules::release(engineHeld);
   bool unflushed = false;
   if (std::string failed = flushes.flush(); !failed.empty()) {
     std::cerr << "idehost: saved files may come back as they were after a power loss: cannot flush " << failed << "\n";

@@ -1,20 +1,40 @@
 #pragma once
 // The engine walks its construct trees by recursion, a few frames for every
 // level of nesting, so a call runs on a thread of its own whose stack is
-// sized for the deepest tree the parse admits.
+// sized for the deepest tree its source can make.
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace engine {
 
-// Runs work on a thread with a stack of the given size and waits for it;
-// work must not throw. Answers false, without running work, when no such
-// thread can be had.
-bool RunOnStack(std::size_t stackBytes, const std::function<void()>& work);
+// The nesting levels a source of so many bytes can reach, at most
+// kMaxNestingDepth: a level takes at least one byte of source of its own.
+int NestingLevelsFor(std::size_t sourceBytes);
 
-// The same with the stack that a tree nested as deep as the parse allows
-// needs (kMaxNestingDepth levels).
-bool RunOnEngineStack(const std::function<void()>& work);
+// The stack a tree of so many levels needs, with the frames around it.
+std::size_t EngineStackBytes(int levels);
+
+// Runs work on a thread with a stack of the given size and waits for it; an
+// exception work throws is thrown again here. Answers an empty text, or,
+// without running work, why no such thread could be had (the step that
+// failed and the system's reason); *noRoom tells whether the stack's address
+// space was refused.
+std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom = nullptr);
+
+struct EngineStackRun {
+  // Why work did not run; empty when it ran.
+  std::string failed;
+  // Why the stack holds fewer levels than asked for; empty when it holds
+  // them all.
+  std::string shortened;
+};
+
+// Runs work on the stack that a tree of so many levels needs, with the
+// nesting limit set to them. Where the address space is short, on a stack
+// for half as many levels, and so on: a source nested less deeply still
+// formats.
+EngineStackRun RunOnEngineStack(int levels, const std::function<void()>& work);
 
 }  // namespace engine

@@ -2,6 +2,13 @@
 // test expert module loaded under the name Quillomate.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 #include "platform/global_memory.h"
 #include "platform/registry.h"
@@ -13,6 +20,23 @@ namespace {
 
 using testing_support::BoxRecorder;
 using testing_support::EngineHarness;
+using testing_support::EngineRun;
+
+// Runs work on a thread with a stack of 1 MB, far less than the deepest tree
+// needs, and waits for it: the engine must bring its own stack.
+void OnSmallStack(const std::function<void()>& work) {
+  pthread_attr_t attr;
+  ASSERT_EQ(::pthread_attr_init(&attr), 0);
+  ASSERT_EQ(::pthread_attr_setstacksize(&attr, 1 << 20), 0);
+  pthread_t thread;
+  auto run = [](void* w) -> void* {
+    (*static_cast<const std::function<void()>*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(::pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+  ::pthread_join(thread, nullptr);
+  ::pthread_attr_destroy(&attr);
+}
 
 class EntryTest : public ::testing::Test {
  protected:
@@ -79,19 +103,128 @@ TEST_F(EntryTest, DeepNestingIsFormattedUpToTheLimit) {
   for (int i = 0; i < 1000; ++i) blocks += "end;\n";
   parens += std::string(1000, '(') + "1" + std::string(1000, ')') + ";\n";
   for (const std::string& body : {chain(10000), blocks, parens}) {
-    auto run = engine.format(program(body));
+    EngineRun run, again;
+    OnSmallStack([&] {
+      run = engine.format(program(body));
+      again = engine.format(run.output);
+    });
     ASSERT_EQ(run.result, 0) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
-    auto again = engine.format(run.output);
     EXPECT_EQ(again.result, 0);
     EXPECT_TRUE(again.output == run.output) << "formatting the output again changed it";
   }
   EXPECT_TRUE(boxes.texts().empty());
 
   // Two levels an arm: past the limit of 50000 levels.
-  auto run = engine.format(program(chain(25001)));
+  EngineRun run;
+  OnSmallStack([&] { run = engine.format(program(chain(25001))); });
   EXPECT_EQ(run.result, 1);
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_NE(boxes.texts()[0].find("constructs nested too deeply."), std::string::npos) << boxes.texts()[0];
+}
+
+// A call's stack is sized from its source, at most a level a byte: the
+// sources that nest the most levels in the fewest bytes end where their text
+// ends, not at the nesting limit.
+TEST_F(EntryTest, TheDensestNestingStaysWithinTheLevelsItsSizeAllows) {
+  EngineHarness engine;
+  struct Case {
+    const char* head;
+    const char* repeated;
+  };
+  for (auto c : {Case{"program P;type t=", "class a:"}, Case{"program P;type t=", "record a:"},
+                 Case{"program P;type t=", "array[1..2]of "}, Case{"program P;", "procedure p;"},
+                 Case{"program P;begin ", "try "}, Case{"program P;begin ", "begin "},
+                 Case{"program P;begin ", "case a of 1:"}}) {
+    for (int count : {1, 2, 3, 50, 2000}) {
+      std::string source = c.head;
+      for (int i = 0; i < count; ++i) source += c.repeated;
+      BoxRecorder local;
+      EngineRun run;
+      OnSmallStack([&] { run = engine.format(source); });
+      EXPECT_EQ(run.result, 1) << source;
+      ASSERT_EQ(local.texts().size(), 1u) << source;
+      EXPECT_NE(local.texts()[0].find(", unexpected end of input."), std::string::npos)
+          << count << " x " << c.repeated << ": " << local.texts()[0];
+    }
+  }
+}
+
+// The answer of a call made in a child process whose address space is
+// limited to what it uses now and so many bytes more; any box goes to the
+// pipe.
+struct LimitedRun {
+  int result = -1;
+  std::string box;
+};
+LimitedRun FormatWithAddressSpaceLeft(EngineHarness& engine, const std::string& source, long bytes) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    BoxRecorder boxes;
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + bytes);
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(100);
+    int result = engine.call(source);
+    std::string box = boxes.texts().empty() ? "" : boxes.texts()[0];
+    if (::write(fds[1], box.data(), box.size()) != static_cast<ssize_t>(box.size())) ::_exit(101);
+    ::_exit(result);
+  }
+  ::close(fds[1]);
+  LimitedRun run;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) run.box.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// A small source needs a small stack. Where the address space is short, a
+// smaller stack serves a source nested less deeply; a stack that cannot be
+// had is named with the system's reason.
+TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps its own memory as it goes";
+#endif
+  // The else part's if keeps the chain's level, so the output stays small.
+  using namespace settings::store;
+  auto profile = platform::registry::Key::create(kHive, std::string(kRoot) + "\\" + profileSection(kDefaultProfile));
+  ASSERT_TRUE(profile);
+  ASSERT_TRUE(profile->setSubkeyDefault("Constructs\\If\\Indents\\Else\\SingleLine", "0"));
+  EngineHarness engine;
+  auto chain = [](int arms) {
+    std::string s = "program P;\nbegin\nif a = 0 then x := 0\n";
+    for (int i = 1; i < arms; ++i) s += "else if a = " + std::to_string(i) + " then x := " + std::to_string(i) + "\n";
+    return s + "else x := -1;\nend.\n";
+  };
+  const std::string small = "unit U;\ninterface\nimplementation\nend.\n";
+  const std::string noStack = "LINE:1, System Error. The engine cannot reserve ";
+  struct Case {
+    std::string source;
+    long room;           // address space left to the call
+    int result;
+    std::string box;     // the box begins with this
+    std::string ending;  // and ends with this
+  };
+  // 10000 arms take 20000 levels, 24000 arms 48000; a whole stack for
+  // either takes about 100 MB.
+  for (const Case& c : {Case{small, 40L << 20, 0, "", ""},
+                        Case{small, 512L << 10, 1, noStack, " MB for a stack: Cannot allocate memory."},
+                        Case{chain(10000), 80L << 20, 0, "", ""},
+                        Case{chain(24000), 80L << 20, 1, "LINE:", "System Error. The engine cannot reserve 98.7 MB for a stack: Cannot allocate memory."}}) {
+    LimitedRun run = FormatWithAddressSpaceLeft(engine, c.source, c.room);
+    EXPECT_EQ(run.result, c.result) << run.box;
+    EXPECT_EQ(run.box.rfind(c.box, 0), 0u) << run.box;
+    EXPECT_TRUE(run.box.ends_with(c.ending)) << run.box;
+  }
 }
 
 TEST_F(EntryTest, AnInputBufferThatCannotBeHadEndsTheCallWithItsBox) {

@@ -15,6 +15,7 @@
 #include "engine/lexer/token.h"
 #include "engine/lexer/tokenizer.h"
 #include "engine/options/format_options.h"
+#include "engine/tree/construct.h"
 #include "platform/message_box.h"
 
 namespace engine {
@@ -58,26 +59,41 @@ void Parser::DestroyParts() {
 
 namespace {
 constexpr const char* kNoMemory = "System Error. Not enough memory to format the source.";
+constexpr const char* kUnknownException = "System Error. An unknown exception ended the run.";
 }  // namespace
 
-// The driver runs on a stack of its own, large enough for the deepest tree
-// the parse admits; the failed construct is destroyed there too, and the box
+// The driver runs on a stack of its own, sized for the deepest tree the
+// source can make; the failed construct is destroyed there too, and the box
 // is shown from the calling thread.
 int Parser::Run() {
+  const InputManager& input = gTokenizer->Input();
   std::optional<std::string> failure;
-  const bool ran = RunOnEngineStack([&] {
-    try {
-      ParseTopLevel(*this);
-    } catch (const EngineMessage& message) {
-      failure = message.text();
-    } catch (const std::bad_alloc&) {
-      failure = kNoMemory;
-    } catch (const std::exception& e) {
-      failure = std::string("System Error. ") + e.what();
-    }
-    if (failure) DestroyPending();
-  });
-  if (!ran) return Fail(kNoMemory);
+  EngineStackRun stack;
+  try {
+    stack = RunOnEngineStack(NestingLevelsFor(static_cast<std::size_t>(input.End - input.Buffer)), [&] {
+      try {
+        ParseTopLevel(*this);
+      } catch (const EngineMessage& message) {
+        failure = message.text();
+      } catch (const std::bad_alloc&) {
+        failure = kNoMemory;
+      } catch (const std::exception& e) {
+        failure = std::string("System Error. ") + e.what();
+      } catch (...) {
+        failure = kUnknownException;
+      }
+      if (failure) DestroyPending();
+    });
+  } catch (const std::bad_alloc&) {
+    // What escaped the handlers above, while they kept the failure.
+    failure = kNoMemory;
+  } catch (...) {
+    failure = kUnknownException;
+  }
+  if (!stack.failed.empty()) return Fail("System Error. The engine " + stack.failed + ".");
+  // A tree deeper than the smaller stack holds: the stack is what failed.
+  if (failure && !stack.shortened.empty() && NestingNestingRefused())
+    return Fail("System Error. The engine " + stack.shortened + ".");
   return failure ? Fail(*failure) : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/tree/construct.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,8 @@ std::int16_t gContextId = 0;
 }  // namespace
 
 int Construct::gNestingDepth = 0;
+int Construct::gNestingLimit = kMaxNestingDepth;
+bool Construct::gNestingRefused = false;
 
 std::int16_t ContextConstructId() { return gContextId; }
 void SetContextConstructId(std::int16_t id) { gContextId = id; }
@@ -23,7 +26,11 @@ void SetContextConstructId(std::int16_t id) { gContextId = id; }
 void ResetConstructState() {
   gContextId = 0;
   Construct::gNestingDepth = 0;
+  Construct::gNestingRefused = false;
 }
+
+void SetNestingLimit(int levels) { Construct::gNestingLimit = std::min(levels, kMaxNestingDepth); }
+bool NestingNestingRefused() { return Construct::gNestingRefused; }
 
 bool IsCompilerDirective(const Token& t) {
   if (t.Kind != kKindBlockComment) return false;
@@ -57,6 +64,7 @@ Construct& Construct::ParseChild(ConstructId id, Token* first, int terminationSe
 void Construct::FailNesting(Construct& child, Token* first) {
   const char* title = ConstructTitle(child.Id);
   child.AppendChild(first);
+  gNestingRefused = true;
   fail(std::string("Parsing Error in <") + (title ? title : ConstructName(child.Id)) +
        ">, constructs nested too deeply.");
 }

@@ -31,12 +31,22 @@ void SetContextConstructId(std::int16_t id);
 // block two, a nested record four.
 inline constexpr int kMaxNestingDepth = 50000;
 // The stack a level may take: parse, layout and destruction of a tree walk
-// it by recursion. A level was measured at about 130 bytes in the optimised
-// build and 520 under the address sanitizer; this leaves room for other
-// compilers and options.
+// it by recursion. A level was measured at about 100 bytes in the optimised
+// build and up to 630 under the address sanitizer (long else-if chains, deep
+// blocks, nested class types); this leaves room for other compilers and
+// options.
 inline constexpr std::size_t kStackBytesPerLevel = 2048;
-// The stack an engine call runs on: the deepest tree and the frames around it.
-inline constexpr std::size_t kEngineStackBytes = kMaxNestingDepth * kStackBytesPerLevel + (8u << 20);
+// The stack the frames around the tree take: the driver, the layout of a
+// construct and the calls out to the host. Measured at 12 KB at most in the
+// optimised build and 32 KB under the address sanitizer over Free Pascal's
+// sources.
+inline constexpr std::size_t kStackBytesAroundTree = 1u << 20;
+
+// The levels the stack of this call was sized for (kMaxNestingDepth until
+// set): a deeper tree ends in the same parse error as one past the limit.
+void SetNestingLimit(int levels);
+// Whether the walk begun last was refused for nesting too deeply.
+bool NestingNestingRefused();
 
 // Starts a fresh walk: context id 0, no nesting. Called once per engine call.
 void ResetConstructState();
@@ -188,7 +198,7 @@ class Construct : public Node {
    public:
     NestingLevel(Construct& parent, Construct& child, Token* first) {
       parent.AppendChild(&child);
-      if (gNestingDepth >= kMaxNestingDepth) FailNesting(child, first);
+      if (gNestingDepth >= gNestingLimit) FailNesting(child, first);
       ++gNestingDepth;
     }
     ~NestingLevel() { --gNestingDepth; }
@@ -198,7 +208,13 @@ class Construct : public Node {
   [[noreturn]] static void FailNesting(Construct& child, Token* first);
 
   static int gNestingDepth;
+  static int gNestingLimit;
+  static bool gNestingRefused;
   friend void ResetConstructState();
+  friend void SetNestingLimit(int levels);
+  friend bool NestingNestingRefused();
+// Whether the walk begun last was refused for nesting too deeply.
+bool NestingNestingRefused();
 };
 
 // Newline and comment tokens stand wherever the source has them and never

@@ -162,25 +162,46 @@ TEST(Parse, NestingIsLimitedBeforeTheStackIs) {
   };
   // Every level below the outer block is a statement and a block. The
   // deepest tree the limit admits is parsed, written and destroyed on the
-  // stack an engine call gets.
+  // stack an engine call over its source gets.
   const int fits = kMaxNestingDepth / 2;
+  const std::string deepest = nested(fits);
   std::string written;
-  ASSERT_TRUE(RunOnEngineStack([&] {
-    LexerCall call(nested(fits));
-    ResetConstructState();
-    auto c = ParseFrom<CompoundStatement>(call, kNoSet);
-    c->ManipulateInContext();
-    written = call.Written();
-  }));
+  ASSERT_EQ(RunOnEngineStack(NestingLevelsFor(deepest.size()), [&] {
+              LexerCall call(deepest);
+              ResetConstructState();
+              auto c = ParseFrom<CompoundStatement>(call, kNoSet);
+              c->ManipulateInContext();
+              written = call.Written();
+            }).failed,
+            "");
   EXPECT_NE(written.find("end;"), std::string::npos);
   std::string message;
-  ASSERT_TRUE(RunOnEngineStack([&] {
-    LexerCall call(nested(fits + 2));
-    ResetConstructState();
-    CompoundStatement deep;
-    message = Message([&] { deep.Parse(call.tokens().GetToken(), kNoSet); });
-  }));
+  const std::string deeper = nested(fits + 2);
+  ASSERT_EQ(RunOnEngineStack(NestingLevelsFor(deeper.size()), [&] {
+              LexerCall call(deeper);
+              ResetConstructState();
+              CompoundStatement deep;
+              message = Message([&] { deep.Parse(call.tokens().GetToken(), kNoSet); });
+            }).failed,
+            "");
   EXPECT_EQ(message, "Parsing Error in <Statement>, constructs nested too deeply.");
+}
+
+TEST(Parse, ATreeDeeperThanItsStackWasSizedForIsRefused) {
+  // A call sized for eleven levels: five nested blocks and the empty
+  // statement in the last take all eleven.
+  auto parse = [](const std::string& source) {
+    LexerCall call(source);
+    ResetConstructState();
+    CompoundStatement block;
+    return Message([&] { block.Parse(call.tokens().GetToken(), kNoSet); });
+  };
+  SetNestingLimit(11);
+  std::string fits = parse("begin begin begin begin begin begin end end end end end end");
+  std::string deeper = parse("begin begin begin begin begin begin begin end end end end end end end");
+  SetNestingLimit(kMaxNestingDepth);
+  EXPECT_EQ(fits, "(no message)");
+  EXPECT_EQ(deeper, "Parsing Error in <Compound Statement>, constructs nested too deeply.");
 }
 
 // ---- layout helpers ----

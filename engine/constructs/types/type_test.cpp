@@ -93,15 +93,16 @@ TEST(TypeParse, DeepNestingEndsInAParseError) {
   for (int i = 0; i < kMaxNestingDepth; ++i) source += "array[1..2] of ";
   source += "Integer;";
   std::string message;
-  ASSERT_TRUE(RunOnEngineStack([&] {
-    LexerCall call(source);
-    Type type;
-    try {
-      type.Parse(call.tokens().GetToken(), kSemicolonSet);
-    } catch (const EngineMessage& m) {
-      message = m.text();
-    }
-  }));
+  ASSERT_EQ(RunOnEngineStack(NestingLevelsFor(source.size()), [&] {
+              LexerCall call(source);
+              Type type;
+              try {
+                type.Parse(call.tokens().GetToken(), kSemicolonSet);
+              } catch (const EngineMessage& m) {
+                message = m.text();
+              }
+            }).failed,
+            "");
   EXPECT_NE(message.find("nested too deeply"), std::string::npos) << message;
 }
 
