@@ -894,17 +894,26 @@ bool Key::setSubkeyDefault(std::string_view subpath, std::string_view text) cons
   return writeValue(handle, *id, "", Value{ValueType::String, std::string(text)}) && tx.commit();
 }
 
+namespace {
+
+// The names a query of one key id gives, for the stored key behind `id`.
+std::vector<std::string> storedNames(sqlite3* handle, Hive hive, std::int64_t id, const char* query) {
+  std::vector<std::string> names;
+  auto stored = isOverlayKey(id) ? storedKey(handle, hive, id) : std::optional(id);
+  if (!stored) return names;
+  Statement s(handle, query);
+  s.bind(1, *stored);
+  while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
+  return names;
+}
+
+}  // namespace
+
 std::vector<std::string> Key::subkeyNames() const {
   std::lock_guard lock(gMutex);
   sqlite3* handle = readDb();
-  std::vector<std::string> names;
-  if (!handle) return names;
-  auto stored = isOverlayKey(id_) ? storedKey(handle, hive_, id_) : std::optional(id_);
-  if (stored) {
-    Statement s(handle, "SELECT name FROM reg_keys WHERE parent = ? ORDER BY name");
-    s.bind(1, *stored);
-    while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
-  }
+  if (!handle) return {};
+  auto names = storedNames(handle, hive_, id_, "SELECT name FROM reg_keys WHERE parent = ? ORDER BY name");
   if (!overlayIn(hive_)) return names;
   auto parts = partsOf(handle, id_);
   if (!parts) return names;
@@ -921,14 +930,8 @@ std::vector<std::string> Key::subkeyNames() const {
 std::vector<std::string> Key::valueNames() const {
   std::lock_guard lock(gMutex);
   sqlite3* handle = readDb();
-  std::vector<std::string> names;
-  if (!handle) return names;
-  auto stored = isOverlayKey(id_) ? storedKey(handle, hive_, id_) : std::optional(id_);
-  if (stored) {
-    Statement s(handle, "SELECT name FROM reg_values WHERE key = ? ORDER BY name");
-    s.bind(1, *stored);
-    while (s.step() == SQLITE_ROW) names.push_back(s.text(0));
-  }
+  if (!handle) return {};
+  auto names = storedNames(handle, hive_, id_, "SELECT name FROM reg_values WHERE key = ? ORDER BY name");
   if (!overlayIn(hive_)) return names;
   auto parts = partsOf(handle, id_);
   if (!parts) return names;
