@@ -100,13 +100,18 @@ void finalizeStatements() {
   gStatements.clear();
 }
 
-void makeDirectories(const std::string& dir) {
+// 0, or why the folder `failed` could not be made.
+int makeDirectories(const std::string& dir, std::string& failed) {
   for (std::size_t i = 1; i <= dir.size(); ++i) {
     if (i == dir.size() || dir[i] == '/') {
       std::string part = dir.substr(0, i);
-      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+        failed = part;
+        return errno;
+      }
     }
   }
+  return 0;
 }
 
 // "<path>: <reason>", the reason led by what the user can act on.
@@ -242,13 +247,23 @@ std::string fileUri(const std::string& path) {
 // Caller holds gMutex.
 void openDatabase() {
   std::string path = databasePath();
-  makeDirectories(path.substr(0, path.rfind('/')));
+  std::string folder;
+  int made = makeDirectories(path.substr(0, path.rfind('/')), folder);
   // A new database is private to the user; an existing one keeps its mode.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
+  else if (errno != EEXIST && !made) made = errno;
 
   sqlite3* handle = nullptr;
   auto fail = [&](int code, std::string text) {
+    // A database that is not there is said by why it could not be made.
+    if (made && ::access(path.c_str(), F_OK) != 0) {
+      gOpenError = describe(path, SQLITE_CANTOPEN,
+                            folder.empty() ? "cannot be created" : "cannot make the folder " + folder, made);
+      sqlite3_close(handle);
+      gOpenFailed = true;
+      return;
+    }
     // The system's words say why a file could not be used.
     int sysErr = handle ? sqlite3_system_errno(handle) : 0;
     if ((code & 0xFF) != SQLITE_CANTOPEN && (code & 0xFF) != SQLITE_IOERR) sysErr = 0;

@@ -294,6 +294,36 @@ TEST_F(RegistryTest, AnUnreadableDatabaseSaysNoPermission) {
   EXPECT_EQ(modeOf(db()), 0u);
 }
 
+// A database that is not there and cannot be made is said by why: the
+// folder that could not be made, or the folder that takes no new file.
+TEST_F(RegistryTest, ADatabaseThatCannotBeMadeSaysWhy) {
+  sandbox.shareWithOtherUsers();  // a child runs as another user
+  const std::string config = sandbox.root() + "/config";
+  struct Case {
+    const char* what;
+    bool folderThere;
+    std::string said;
+  };
+  for (const Case& c : {Case{"its folder cannot be made", false, "cannot make the folder " + folder()},
+                        Case{"its folder takes no new file", true, "cannot be created"}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(config);
+    ::mkdir(config.c_str(), 0755);
+    if (c.folderThere) ::mkdir(folder().c_str(), 0755);
+    EXPECT_TRUE(asUnprivilegedChild([&] {
+      std::string expected = platform::registry::databasePath() + ": no permission: " + c.said + " (";
+      bool failed = !Key::open(Hive::CurrentUser, "K");
+      std::string why = platform::registry::openError();
+      if (!failed || why.rfind(expected, 0) != 0 || why.find("Permission denied") == std::string::npos) {
+        std::cerr << "said: " << why << "\n";
+        return false;
+      }
+      return true;
+    }));
+    EXPECT_FALSE(std::filesystem::exists(db()));
+  }
+}
+
 TEST_F(RegistryTest, AWritersLockStopsNeitherTheOpenNorTheReads) {
   storeValue();
   for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
