@@ -58,6 +58,21 @@ bool asUnprivilegedChild(const std::function<bool()>& check) {
   return childSucceeded(pid);
 }
 
+// In a child without the superuser's rights: opening fails, and the reason
+// begins with "<database>: no permission: <said>" and gives the system's words.
+bool openSaysNoPermission(const std::string& said = {}) {
+  return asUnprivilegedChild([said] {
+    std::string expected = platform::registry::databasePath() + ": no permission: " + said;
+    bool failed = !Key::open(Hive::CurrentUser, "K");
+    std::string why = platform::registry::openError();
+    if (!failed || why.rfind(expected, 0) != 0 || why.find("Permission denied") == std::string::npos) {
+      std::cerr << "said: " << why << "\n";
+      return false;
+    }
+    return true;
+  });
+}
+
 TEST_F(RegistryTest, LivesInXdgConfigHome) {
   EXPECT_EQ(platform::registry::databasePath(), sandbox.root() + "/config/quillomate/registry.db");
   ASSERT_TRUE(Key::create(Hive::CurrentUser, "SOFTWARE\\X"));
@@ -281,16 +296,7 @@ TEST_F(RegistryTest, AnUnreadableDatabaseSaysNoPermission) {
   ::chmod((sandbox.root() + "/config").c_str(), 0755);
   ::chmod(folder().c_str(), 0755);
   ::chmod(db().c_str(), 0);
-  EXPECT_TRUE(asUnprivilegedChild([] {
-    std::string expected = platform::registry::databasePath() + ": no permission: ";
-    bool failed = !Key::open(Hive::CurrentUser, "K");
-    std::string why = platform::registry::openError();
-    if (!failed || why.rfind(expected, 0) != 0 || why.find("Permission denied") == std::string::npos) {
-      std::cerr << "said: " << why << "\n";
-      return false;
-    }
-    return true;
-  }));
+  EXPECT_TRUE(openSaysNoPermission());
   EXPECT_EQ(modeOf(db()), 0u);
 }
 
@@ -310,16 +316,7 @@ TEST_F(RegistryTest, ADatabaseThatCannotBeMadeSaysWhy) {
     std::filesystem::remove_all(config);
     ::mkdir(config.c_str(), 0755);
     if (c.folderThere) ::mkdir(folder().c_str(), 0755);
-    EXPECT_TRUE(asUnprivilegedChild([&] {
-      std::string expected = platform::registry::databasePath() + ": no permission: " + c.said + " (";
-      bool failed = !Key::open(Hive::CurrentUser, "K");
-      std::string why = platform::registry::openError();
-      if (!failed || why.rfind(expected, 0) != 0 || why.find("Permission denied") == std::string::npos) {
-        std::cerr << "said: " << why << "\n";
-        return false;
-      }
-      return true;
-    }));
+    EXPECT_TRUE(openSaysNoPermission(c.said + " ("));
     EXPECT_FALSE(std::filesystem::exists(db()));
   }
 }
