@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "ide/host/host.h"
-#include "ide/host/quoted_name.h"
+#include "platform/quoted_name.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/message_box.h"
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     ++boxes;
     std::string line;
     if (!turnAnnounced) {
-      line = idehost::quotedName(turn) + ":\n";
+      line = platform::quotedName(turn) + ":\n";
       turnAnnounced = true;
     }
     line += call.title + ": " + printable(call.text) + "\n";
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
     if (!platform::registry::ensureOpen()) {
       std::string why = platform::registry::openError();
       std::string db = platform::registry::databasePath();
-      if (why.rfind(db + ":", 0) == 0) why = idehost::quotedName(db) + why.substr(db.size());
+      if (why.rfind(db + ":", 0) == 0) why = platform::quotedName(db) + why.substr(db.size());
       std::cerr << "idehost: cannot open the settings database " << why << "\n";
       noSettings = true;
     } else {
@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
         if (!o.key && !o.click && current.size() > 4 && ::strcasecmp(current.c_str() + current.size() - 4, ".dfm") == 0) {
           std::string unit = current.substr(0, current.size() - 3) + "pas";
           if (!host.buffer(unit))
-            platform::messageBox(nullptr, "no unit " + idehost::quotedName(unit) + " beside this form file", "idehost",
+            platform::messageBox(nullptr, "no unit " + platform::quotedName(unit) + " beside this form file", "idehost",
                                  platform::MB_OK);
         }
         if (!act()) {
@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
     std::string rest = left == 1 ? " is left as it was"
                                  : " and the " + std::to_string(left - 1) + (left > 2 ? " files" : " file") +
                                        " after it are left as they were";
-    std::cerr << "idehost: stopped by SIG" << sigabbrev_np(stop) << ": " << idehost::quotedName(o.files[visited]) << rest
+    std::cerr << "idehost: stopped by SIG" << sigabbrev_np(stop) << ": " << platform::quotedName(o.files[visited]) << rest
               << "\n";
   }
   // Whatever stopped the run, every file given is counted: one not formatted

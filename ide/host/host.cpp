@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ide/host/quoted_name.h"
+#include "platform/quoted_name.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/main_thread.h"
@@ -151,13 +151,13 @@ bool Host::loadExpert(const std::string& path, const std::string& entryName) {
   std::string entry = entryName.empty() ? ide::initExpertName(config_.ideVersion) : entryName;
   expertModule_ = platform::modules::load(path);
   if (!expertModule_) {
-    box("Cannot load the expert library " + quotedName(path) + ".");
+    box("Cannot load the expert library " + platform::quotedName(path) + ".");
     return false;
   }
   auto init = reinterpret_cast<ide::InitExpertProc>(
       platform::modules::findExport(expertModule_, entry.c_str()));
   if (!init) {
-    box("The library " + quotedName(path) + " has no entry point " + entry + ".");
+    box("The library " + platform::quotedName(path) + " has no entry point " + entry + ".");
     platform::modules::release(std::exchange(expertModule_, nullptr));
     return false;
   }
@@ -195,7 +195,7 @@ bool Host::openFile(const std::string& path) {
   if (!err && !S_ISREG(st.st_mode)) err = EINVAL;
   if (err) {
     if (fd >= 0) ::close(fd);
-    box("Cannot open file " + quotedName(full) + ": " + (err == EINVAL ? "not a regular file" : std::strerror(err)) + ".");
+    box("Cannot open file " + platform::quotedName(full) + ": " + (err == EINVAL ? "not a regular file" : std::strerror(err)) + ".");
     return false;
   }
   auto b = std::make_shared<Buffer>(fd, static_cast<std::size_t>(st.st_size));
@@ -229,7 +229,7 @@ bool Host::saveChanged() {
                         : b->damaged() ? kChangedWhileOpen
                                        : saveFile(b->path, b->text(), b->identity ? &*b->identity : nullptr, &written);
     if (!error.empty()) {
-      box("Cannot write file " + quotedName(b->path) + ": " + error + ".");
+      box("Cannot write file " + platform::quotedName(b->path) + ": " + error + ".");
       ok = false;
       continue;
     }

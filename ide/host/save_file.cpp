@@ -18,7 +18,7 @@
 #include <set>
 #include <utility>
 
-#include "ide/host/quoted_name.h"
+#include "platform/quoted_name.h"
 
 namespace idehost {
 namespace {
@@ -41,7 +41,7 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string q(const std::string& path) { return quotedName(path); }
+std::string q(const std::string& path) { return platform::quotedName(path); }
 
 bool same(const struct stat& st, const FileIdentity& id) {
   return st.st_dev == id.device && st.st_ino == id.inode && st.st_size == id.size &&

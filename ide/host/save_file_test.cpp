@@ -28,7 +28,7 @@
 #include <map>
 
 #include "ide/host/host.h"
-#include "ide/host/quoted_name.h"
+#include "platform/quoted_name.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -704,7 +704,7 @@ TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused
     }
     std::string inTheWay = folder + "/" + where.name;
     kind.make(inTheWay);
-    std::string expected = idehost::quotedName(inTheWay) + " is " + kind.what + ", not a file idehost made; it is left alone";
+    std::string expected = platform::quotedName(inTheWay) + " is " + kind.what + ", not a file idehost made; it is left alone";
     // Nothing may wait on it: a run that hangs is ended by the alarm.
     std::string out = sandbox.root() + "/why";
     int status = inChild([&] {
@@ -750,7 +750,7 @@ TEST_F(SaveFileTest, ABackupInUseByAnotherSaveIsNotCalledInterrupted) {
       if (fs::exists(idehost::backupPath(path, beside), ec)) backup = idehost::backupPath(path, beside);
     }
     ASSERT_NE(backup, "");
-    std::string inUse = "it is being saved by another program (" + idehost::quotedName(backup) + " is in use)";
+    std::string inUse = "it is being saved by another program (" + platform::quotedName(backup) + " is in use)";
     EXPECT_EQ(idehost::leftoverBackup(path), inUse);
     EXPECT_EQ(idehost::saveFile(path, "other text"), inUse);
     EXPECT_EQ(readFile(path), "old text");

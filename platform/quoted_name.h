@@ -5,8 +5,8 @@
 
 #include <string>
 
-namespace idehost {
+namespace platform {
 
 std::string quotedName(const std::string& name);
 
-}  // namespace idehost
+}  // namespace platform

@@ -1,9 +1,9 @@
-#include "ide/host/quoted_name.h"
+#include "platform/quoted_name.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace idehost {
+namespace platform {
 
 std::string quotedName(const std::string& name) {
   auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
@@ -30,4 +30,4 @@ std::string quotedName(const std::string& name) {
   return out + "\"";
 }
 
-}  // namespace idehost
+}  // namespace platform
