@@ -9,6 +9,7 @@
 #include "ide/shortcut.h"
 #include "options/app.h"
 #include "platform/message_box.h"
+#include "settings/option_table.h"
 #include "settings/store.h"
 
 namespace options {
@@ -134,12 +135,15 @@ void OptionsDialog::FormCreate(const std::function<void()>& showFirstPage) {
   addName(current_);
   fillListBox();
   settingsCmbo.select(findName(current_));
-  if (!profile.problem.empty()) {
-    // The engine formats with the profile LastUser names: make it the one
-    // shown here.
-    Preferences.WriteString(store::kPreferences, store::kLastUser, current_);
-    platform::messageBox(nullptr, profile.problem, applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
-  }
+  nameStored_ = profile.stored;
+  // Opening the dialog writes nothing: the choice made here in place of a
+  // name that cannot be used is stored by Apply.
+  choicePending_ = !profile.problem.empty();
+  if (choicePending_)
+    platform::messageBox(nullptr,
+                         profile.problem + " That choice is stored only when you press Apply (or choose, save or "
+                                           "delete a profile); Exit leaves Preferences\\LastUser as it is.",
+                         applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
 
   std::exception_ptr failure;
   try {
@@ -163,15 +167,21 @@ void OptionsDialog::loadProfile() {
 void OptionsDialog::readIdeOptions() {
   namespace ide = store::ide;
   auto& np = NewPreferences;
+  ideUnshown_.clear();
+  std::vector<std::string> said;
+  auto unshown = [&](std::string_view control, std::string line) {
+    ideUnshown_.emplace_back(control);
+    said.push_back(std::move(line));
+  };
   // A value stored with another type than its own cannot be read: its
   // control shows the default, and the others are read all the same.
-  std::string failures;
-  auto each = [&](auto&& read, auto&& fallback) {
+  auto each = [&](std::string_view control, std::string_view name, auto&& read, auto&& fallback,
+                  std::string_view shown) {
     try {
       read();
     } catch (const std::exception& e) {
       fallback();
-      failures += "\n" + std::string(e.what());
+      unshown(control, std::string(name) + ": " + e.what() + "; " + std::string(shown));
     }
   };
   struct Text {
@@ -181,23 +191,58 @@ void OptionsDialog::readIdeOptions() {
                         Text{kIdeRavaradeShortCut, ide::kRavaradeShortCut, ide::kRavaradeShortCutDefault},
                         Text{kIdeEnhancementShortCut, ide::kEnhancementShortCut, ide::kEnhancementShortCutDefault},
                         Text{kIdeOptionShortCut, ide::kOptionsShortCut, ide::kOptionsShortCutDefault}})
-    each([&] { controls_.setText(t.control, np.ReadString(store::kOptions, t.name, t.fallback)); },
-         [&] { controls_.setText(t.control, t.fallback); });
-  bool undo = ide::kUndoAfterRavaradeDefault != 0;
-  each([&] { controls_.setChecked(kIdeAllowUndo, np.ReadBool(store::kOptions, ide::kUndoAfterRavarade, undo)); },
-       [&] { controls_.setChecked(kIdeAllowUndo, undo); });
-  auto mail = static_cast<std::int32_t>(ide::kMailIntegrationDefault);
-  each([&] { controls_.setItemIndex(kIdeMailIntegration, np.ReadInteger(store::kOptions, ide::kMailIntegration,
-                                                                         mail)); },
-       [&] { controls_.setItemIndex(kIdeMailIntegration, mail); });
-  if (!failures.empty())
-    platform::messageBox(nullptr, "Some IDE options could not be read and show their defaults:" + failures,
-                         applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+    each(
+        t.control, t.name, [&] { controls_.setText(t.control, np.ReadString(store::kOptions, t.name, t.fallback)); },
+        [&] { controls_.setText(t.control, t.fallback); }, "the field shows " + std::string(t.fallback));
+
+  // A check box shows 0 and 1; the expert takes any other number as on.
+  bool undoDefault = ide::kUndoAfterRavaradeDefault != 0;
+  each(
+      kIdeAllowUndo, ide::kUndoAfterRavarade,
+      [&] {
+        std::int32_t n = np.ReadInteger(store::kOptions, ide::kUndoAfterRavarade, undoDefault ? 1 : 0);
+        controls_.setChecked(kIdeAllowUndo, n != 0);
+        if (n != 0 && n != 1)
+          unshown(kIdeAllowUndo, std::string(ide::kUndoAfterRavarade) + ": " + std::to_string(n) +
+                                     ": the expert takes it as on; the box is checked");
+      },
+      [&] { controls_.setChecked(kIdeAllowUndo, undoDefault); },
+      std::string("the box is ") + (undoDefault ? "checked" : "clear"));
+
+  auto mailDefault = static_cast<std::int32_t>(ide::kMailIntegrationDefault);
+  const auto modes = settings::OptionTable::listTexts(settings::ValueList::MailIntegration);
+  each(
+      kIdeMailIntegration, ide::kMailIntegration,
+      [&] {
+        std::int32_t n = np.ReadInteger(store::kOptions, ide::kMailIntegration, mailDefault);
+        bool known = n >= 0 && static_cast<std::size_t>(n) < modes.size();
+        controls_.setItemIndex(kIdeMailIntegration, known ? n : -1);
+        if (!known)
+          unshown(kIdeMailIntegration, std::string(ide::kMailIntegration) + ": " + std::to_string(n) +
+                                           ": no mode of this program, so a report or request is not sent but "
+                                           "kept for you to mail by hand; the list shows no choice");
+      },
+      [&] { controls_.setItemIndex(kIdeMailIntegration, mailDefault); },
+      "the list shows " + modes[static_cast<std::size_t>(mailDefault)]);
+  if (!said.empty())
+    platform::messageBox(nullptr, unshownIdeOptionsMessage(said), applicationTitle(),
+                         platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+bool OptionsDialog::keptAsStored(std::string_view control) const {
+  return std::find(ideUnshown_.begin(), ideUnshown_.end(), control) != ideUnshown_.end() &&
+         !controls_.changedByUser(control);
+}
+
+void OptionsDialog::recordProfileName() {
+  Preferences.WriteString(store::kPreferences, store::kLastUser, current_);
+  nameStored_ = true;
+  choicePending_ = false;
 }
 
 void OptionsDialog::settingsCmboChange() {
   current_ = settingsCmbo.text;
-  Preferences.WriteString(store::kPreferences, store::kLastUser, current_);
+  recordProfileName();
   loadProfile();
   DeleteButtonEnabled = current_ != store::kDefaultProfile;
 }
@@ -241,17 +286,25 @@ void OptionsDialog::DeleteButtonClick() {
 
 void OptionsDialog::ApplyButtonClick() {
   SaveProfile(Preferences, current_, controls_, unshown_);
+  if (choicePending_) recordProfileName();
   namespace ide = store::ide;
   auto& np = NewPreferences;
-  np.WriteString(store::kOptions, ide::kBugShortCut, controls_.text(kIdeBugShortCut));
-  np.WriteString(store::kOptions, ide::kRavaradeShortCut, controls_.text(kIdeRavaradeShortCut));
-  np.WriteString(store::kOptions, ide::kEnhancementShortCut, controls_.text(kIdeEnhancementShortCut));
-  np.WriteString(store::kOptions, ide::kOptionsShortCut, controls_.text(kIdeOptionShortCut));
-  np.WriteBool(store::kOptions, ide::kUndoAfterRavarade, controls_.checked(kIdeAllowUndo));
-  np.WriteInteger(store::kOptions, ide::kMailIntegration, controls_.itemIndex(kIdeMailIntegration));
+  struct Text {
+    std::string_view control, name;
+  };
+  for (const Text& t : {Text{kIdeBugShortCut, ide::kBugShortCut}, Text{kIdeRavaradeShortCut, ide::kRavaradeShortCut},
+                        Text{kIdeEnhancementShortCut, ide::kEnhancementShortCut},
+                        Text{kIdeOptionShortCut, ide::kOptionsShortCut}})
+    if (!keptAsStored(t.control)) np.WriteString(store::kOptions, t.name, controls_.text(t.control));
+  if (!keptAsStored(kIdeAllowUndo))
+    np.WriteBool(store::kOptions, ide::kUndoAfterRavarade, controls_.checked(kIdeAllowUndo));
+  if (!keptAsStored(kIdeMailIntegration))
+    np.WriteInteger(store::kOptions, ide::kMailIntegration, controls_.itemIndex(kIdeMailIntegration));
 }
 
-void OptionsDialog::OkButtonClick() { Preferences.WriteString(store::kPreferences, store::kLastUser, current_); }
+void OptionsDialog::OkButtonClick() {
+  if (nameStored_) recordProfileName();
+}
 
 bool profileNameAcceptable(std::string_view name) { return profileNameProblem(name).empty(); }
 
@@ -260,6 +313,13 @@ std::string unshownValuesMessage(std::string_view profileName, const std::vector
                      "\" cannot be shown as they are stored. Apply and Save As keep each as it is stored "
                      "unless you change it here:";
   for (const auto& v : values) text += "\n" + v.path + ": '" + v.text + "': " + v.reading;
+  return text;
+}
+
+std::string unshownIdeOptionsMessage(const std::vector<std::string>& lines) {
+  std::string text = "These IDE options cannot be shown as they are stored. Apply keeps each as it is stored "
+                     "unless you change it here:";
+  for (const auto& l : lines) text += "\n" + l;
   return text;
 }
 

@@ -77,15 +77,22 @@ class OptionsDialog {
   // Save As, once the name form ended with OK.
   void SaveAs(std::string_view name);
   void DeleteButtonClick();
+  // The profile and the IdeOptions; LastUser too when the start had to
+  // choose another profile than the one it names.
   void ApplyButtonClick();
-  // Exit: records the current profile; the window then closes.
+  // Exit: records the current profile, unless it is only the start's choice
+  // in place of a missing or unusable LastUser; the window then closes.
   void OkButtonClick();
 
  private:
   // LoadProfile, then one message for the values it cannot show as stored.
   void loadProfile();
-  // Each value on its own: one that cannot be read keeps its default.
+  // Each value on its own; one that its control cannot show as stored is
+  // named, and kept by Apply until the user changes that control.
   void readIdeOptions();
+  // The IdeOptions value behind this control is to stay as stored.
+  bool keptAsStored(std::string_view control) const;
+  void recordProfileName();
   void fillListBox();
   int findName(std::string_view name) const;  // -1 when absent
   void addName(std::string_view name);
@@ -96,6 +103,12 @@ class OptionsDialog {
   // The loaded profile's values that its controls cannot show: kept as
   // stored by Apply and Save As unless the user changes their control.
   std::vector<UnshownValue> unshown_;
+  // The controls of the IdeOptions that do not show their stored value.
+  std::vector<std::string> ideUnshown_;
+  // LastUser holds the current profile's name.
+  bool nameStored_ = false;
+  // The start chose "Default" over a LastUser that cannot be a profile name.
+  bool choicePending_ = false;
 };
 
 // The Save Options form accepts a name that is not empty, makes no nested
@@ -105,6 +118,8 @@ bool profileNameAcceptable(std::string_view name);
 
 // The message for the values of a profile that its controls cannot show.
 std::string unshownValuesMessage(std::string_view profileName, const std::vector<UnshownValue>& values);
+// The same for the IdeOptions: one line per value.
+std::string unshownIdeOptionsMessage(const std::vector<std::string>& lines);
 
 // Shortcut capture: the text of a key with the shift state held, as the
 // shortcut fields take it; nothing for Shift, Ctrl or Alt alone (virtual-key

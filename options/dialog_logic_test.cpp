@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "options/test_helpers.h"
 #include "settings/encoding.h"
@@ -131,16 +133,20 @@ TEST_F(DialogTest, ALastUserThatCannotBeAProfileNameIsTakenAsDefault) {
     auto d = start();
     EXPECT_EQ(d->currentProfile(), c.current);
     EXPECT_EQ(d->settingsCmbo.text, c.current);
+    EXPECT_EQ(lastUser(), c.stored) << "opening writes nothing";
     if (c.said.empty()) {
       EXPECT_TRUE(boxes.texts.empty());
-      EXPECT_EQ(lastUser(), c.stored) << "nothing written";
     } else {
       ASSERT_EQ(boxes.texts.size(), 1u);
       EXPECT_NE(boxes.texts[0].find(c.said), std::string::npos) << boxes.texts[0];
-      EXPECT_EQ(lastUser(), "Default") << "the engine formats with it too";
+      EXPECT_NE(boxes.texts[0].find("That choice is stored only when you press Apply (or choose, save or delete a "
+                                    "profile); Exit leaves Preferences\\LastUser as it is."),
+                std::string::npos)
+          << boxes.texts[0];
     }
     controls.indexes["KeywordConversionBox"] = 2;
     d->ApplyButtonClick();
+    EXPECT_EQ(lastUser(), c.said.empty() ? c.stored : c.current) << "Apply stores the choice";
     EXPECT_EQ(root().subkeyDefault("Settings\\" + c.current + "\\General\\Keyword Conversion"), "2");
     std::vector<std::string> profiles = root().openSubkey("Settings")->subkeyNames();
     std::vector<std::string> expected{c.current, "Mine"};
@@ -364,6 +370,128 @@ TEST_F(DialogTest, AnIdeOptionOfAnotherTypeShowsItsDefaultAndTheRestIsRead) {
   EXPECT_TRUE(controls.checks["IDEAllowUndoCheckBox"]);
   EXPECT_EQ(controls.texts["IDEOptionShortCut"], "Ctrl+F11");
   EXPECT_EQ(controls.indexes["IDEMailIntegrationCombo"], 2);
+}
+
+// Opening the dialog writes nothing, and Exit leaves the store exactly as
+// it was, whatever LastUser holds.
+TEST_F(DialogTest, OpeningAndExitLeaveTheStoreAsItWas) {
+  for (std::optional<std::string> stored : std::vector<std::optional<std::string>>{
+           std::nullopt, "", "a\\b", "Mine", "Ghost", std::string(99, 'n'), std::string(300, 'n')}) {
+    SCOPED_TRACE(stored ? stored->substr(0, 10) : "missing");
+    root().deleteSubkey("Settings");
+    root().deleteSubkey("Preferences");
+    profile("a\\b");
+    profile("Mine");
+    if (stored) root().setSubkeyDefault("Preferences\\LastUser", *stored);
+    const std::string before = testing_support::storeDump();
+    Boxes boxes;
+    controls = {};
+    auto d = start();
+    EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "") << "opening";
+    d->OkButtonClick();
+    EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "") << "Exit";
+  }
+}
+
+// Values that their control cannot show, of every kind, each alone in a
+// complete store: an untouched Apply leaves the store exactly as it was, and
+// the start names each of them.
+TEST_F(DialogTest, AnUntouchedApplyLeavesTheStoreAsItWas) {
+  const std::string lines = "Settings\\Default\\General\\Comments\\Prg Header Comment\\";
+  struct Case {
+    std::string what;
+    std::function<void(Key&)> store;
+    std::string named;  // in a box at start
+  };
+  const Case cases[] = {
+      {"a spin's text", [](Key& r) { r.setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "9x"); },
+       "General\\Indent Chars/Indent: '9x'"},
+      {"a spin beyond its bounds",
+       [](Key& r) { r.setSubkeyDefault("Settings\\Default\\Constructs\\If\\Indents\\If\\Block", "70000"); },
+       "Constructs\\If\\Indents\\If\\Block: '70000'"},
+      {"a check of 2",
+       [](Key& r) { r.setSubkeyDefault("Settings\\Default\\Constructs\\Assignment\\Line Up Assignments", "2"); },
+       "Line Up Assignments: '2'"},
+      {"a list entry beyond the list",
+       [](Key& r) { r.setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "9"); },
+       "General\\Keyword Conversion: '9'"},
+      {"a line count beyond an unreadable line",
+       [&](Key& r) {
+         r.setSubkeyDefault(lines + "Line Count", "3");
+         r.setSubkeyDefault(lines + "Line0", "first");
+         r.setSubkeyDefault(lines + "Line1", std::string(300, 'x'));
+         r.setSubkeyDefault(lines + "Line2", "third");
+       },
+       "Prg Header Comment\\Line Count: '3': the formatter does not use it; the comment shows 1 line (Line1 is "
+       "missing or longer than 255 bytes)"},
+      {"a line count without its line", [&](Key& r) { r.setSubkeyDefault(lines + "Line Count", "1"); },
+       "Prg Header Comment\\Line Count: '1': the formatter does not use it; the comment shows 0 lines (Line0 is "
+       "missing"},
+      {"a line count below 0", [&](Key& r) { r.setSubkeyDefault(lines + "Line Count", "-2"); },
+       "Line Count: '-2'"},
+      {"a line holding a line break",
+       [&](Key& r) {
+         r.setSubkeyDefault(lines + "Line Count", "2");
+         r.setSubkeyDefault(lines + "Line0", "one\ntwo");
+         r.setSubkeyDefault(lines + "Line1", "three");
+       },
+       "Line Count: '2': the formatter does not use it; the comment shows 2 lines (Line0 holds a line break)"},
+      {"an undo setting of 2", [](Key& r) { r.createSubkey("Options")->setDword("UndoAfterRavarade", 2); },
+       "UndoAfterRavarade: 2: the expert takes it as on; the box is checked"},
+      {"a mail integration of 9",
+       [](Key& r) { r.createSubkey("Options")->setDword("Bug-Enh Report Mail Integration", 9); },
+       "Bug-Enh Report Mail Integration: 9: no mode of this program, so a report or request is not sent but kept "
+       "for you to mail by hand; the list shows no choice"},
+      {"a mail integration of -1",
+       [](Key& r) { r.createSubkey("Options")->setDword("Bug-Enh Report Mail Integration", 0xFFFFFFFFu); },
+       "Bug-Enh Report Mail Integration: -1:"},
+      {"a shortcut stored as a number", [](Key& r) { r.createSubkey("Options")->setDword("RavaradeShortCut", 7); },
+       "RavaradeShortCut: Invalid data type for 'RavaradeShortCut'; the field shows Ctrl+Alt+B"},
+      {"an undo setting stored as text",
+       [](Key& r) { r.createSubkey("Options")->setString("UndoAfterRavarade", "no"); },
+       "UndoAfterRavarade: Invalid data type for 'UndoAfterRavarade'; the box is checked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root().deleteSubkey("Settings");
+    root().deleteSubkey("Options");
+    {  // A complete store: every value the dialog writes.
+      controls = {};
+      start()->ApplyButtonClick();
+    }
+    Key r = root();
+    c.store(r);
+    const std::string before = testing_support::storeDump();
+    Boxes boxes;
+    controls = {};
+    auto d = start();
+    std::string said;
+    for (const auto& t : boxes.texts) said += t + "\n";
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    d->ApplyButtonClick();
+    EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "") << "Apply";
+    d->OkButtonClick();
+    EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "") << "Exit";
+  }
+}
+
+// Changed by the user, an IDE option the page could not show is written.
+TEST_F(DialogTest, AnIdeOptionTheUserChangesIsWritten) {
+  auto ide = *root().createSubkey("Options");
+  ide.setDword("Bug-Enh Report Mail Integration", 9);
+  ide.setDword("UndoAfterRavarade", 2);
+  ide.setDword("RavaradeShortCut", 7);
+  Boxes boxes;
+  auto d = start();
+  EXPECT_EQ(controls.indexes["IDEMailIntegrationCombo"], -1);
+  controls.indexes["IDEMailIntegrationCombo"] = 1;
+  controls.checks["IDEAllowUndoCheckBox"] = false;
+  controls.texts["IDERavaradeShortCut"] = "Ctrl+F9";
+  controls.edited = {"IDEMailIntegrationCombo", "IDEAllowUndoCheckBox", "IDERavaradeShortCut"};
+  d->ApplyButtonClick();
+  EXPECT_EQ(ide.dword("Bug-Enh Report Mail Integration"), 1u);
+  EXPECT_EQ(ide.dword("UndoAfterRavarade"), 0u);
+  EXPECT_EQ(ide.string("RavaradeShortCut"), "Ctrl+F9");
 }
 
 TEST(ProfileNames, WhatSaveAsAccepts) {

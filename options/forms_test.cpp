@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -29,9 +31,11 @@
 #include <tuple>
 
 #include "engine/options/format_options.h"
+#include "settings/option_table.h"
 #include "options/instance_lock.h"
 #include "options/mail.h"
 #include "options/main_form.h"
+#include "options/message_dialog.h"
 #include "options/qt_support.h"
 #include "options/text_entry_form.h"
 #include "options/zip_archive.h"
@@ -142,7 +146,7 @@ TEST_F(FormsTest, ApplyStoresTheWidgetsValues) {
 
   TForm1 again(services());
   EXPECT_EQ(child<QSpinBox>(again, "IfIndentBlockSpin")->value(), -3);
-  EXPECT_EQ(child<QPlainTextEdit>(again, "CommentPrgHeaderMemo")->toPlainText(), "one\ntwo");
+  EXPECT_EQ(child<QPlainTextEdit>(again, "CommentPrgHeaderMemo")->toPlainText(), "one\ntwo\n");
 }
 
 TEST_F(FormsTest, ShortcutCapture) {
@@ -312,12 +316,12 @@ TEST_F(FormsTest, OnAnEmptyStoreTheDialogShowsWhatTheEngineUsesAndApplyChangesNo
   expectShownAsTheEngineReads(again, applied);
 }
 
-TEST_F(FormsTest, ExitRecordsProfileNameAndPlacement) {
+TEST_F(FormsTest, ExitRecordsThePlacement) {
   TForm1 form(services());
   form.show();
   form.OkButton->click();
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
+  EXPECT_FALSE(root().subkeyDefault("Preferences\\LastUser")) << "none was stored";
   auto placement = root().openSubkey("Window Placement\\MainWindow");
   ASSERT_TRUE(placement);
   EXPECT_EQ(placement->dword("ShowCmd"), 1u);
@@ -425,7 +429,93 @@ TEST_F(FormsTest, OnAScreenSmallerThanTheWindowItsContentsScroll) {
   EXPECT_EQ(form.size(), QSize(533, 488));
   QTest::keyClick(&form, Qt::Key_Return);  // Exit, the default button
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
+  EXPECT_TRUE(root().openSubkey("Window Placement\\MainWindow"));
+}
+
+// The box at start names every value the controls cannot show, however
+// many: a short summary, and the full list in a scrolling area, all within
+// the screen.
+TEST_F(FormsTest, AStartBoxOfEveryProfileValueFitsTheScreen) {
+  for (const auto& path : settings::OptionTable::allPaths())
+    root().setSubkeyDefault("Settings\\Default\\" + path, "9x");
+  root().setSubkeyDefault("Settings\\Default\\General\\Comments\\Prg Header Comment\\Line Count", "9x");
+  auto previous = platform::setMessageBoxSink(showMessageDialog);
+  QRect box, available, ok;
+  QString summary, details;
+  whenModal([&](QWidget* w) {
+    auto* m = qobject_cast<QMessageBox*>(w);
+    ASSERT_TRUE(m);
+    box = m->frameGeometry();
+    available = m->screen()->availableGeometry();
+    QAbstractButton* button = m->button(QMessageBox::Ok);
+    ok = QRect(button->mapTo(m, QPoint(0, 0)) + box.topLeft(), button->size());
+    summary = m->text();
+    if (auto* area = m->findChild<QTextEdit*>(); area && area->isVisible()) details = area->toPlainText();
+    m->accept();
+  });
+  TForm1 form(services());
+  platform::setMessageBoxSink(std::move(previous));
+  EXPECT_TRUE(available.contains(box)) << box.width() << " x " << box.height();
+  EXPECT_TRUE(box.contains(ok));
+  EXPECT_TRUE(summary.startsWith("These settings of the profile \"Default\" cannot be shown as they are stored."))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains("145 entries")) << summary.toStdString();
+  EXPECT_EQ(details.split('\n').size(), 145);
+  EXPECT_TRUE(details.contains("Constructs\\Case\\Else\\Indents\\EndKeyword: '9x'")) << details.toStdString();
+}
+
+// With the widgets: values the controls cannot show, each alone in a
+// complete store, are left exactly as stored by an untouched Apply (Esc).
+TEST_F(FormsTest, AnUntouchedApplyLeavesTheStoreAsItWas) {
+  const std::string comment = "Settings\\Default\\General\\Comments\\Prg Header Comment\\";
+  struct Case {
+    std::string what;
+    std::function<void(Key&)> store;
+  };
+  const Case cases[] = {
+      {"a mail integration of 9",
+       [](Key& r) { r.createSubkey("Options")->setDword("Bug-Enh Report Mail Integration", 9); }},
+      {"an undo setting of 2", [](Key& r) { r.createSubkey("Options")->setDword("UndoAfterRavarade", 2); }},
+      {"a shortcut stored as a number", [](Key& r) { r.createSubkey("Options")->setDword("BugShortCut", 7); }},
+      {"a line count beyond an unreadable line",
+       [&](Key& r) {
+         r.setSubkeyDefault(comment + "Line Count", "3");
+         r.setSubkeyDefault(comment + "Line0", "first");
+         r.setSubkeyDefault(comment + "Line1", std::string(300, 'x'));
+       }},
+      {"a line count without its line", [&](Key& r) { r.setSubkeyDefault(comment + "Line Count", "1"); }},
+      {"lines ending in an empty one",
+       [&](Key& r) {
+         r.setSubkeyDefault(comment + "Line Count", "2");
+         r.setSubkeyDefault(comment + "Line0", "first");
+         r.setSubkeyDefault(comment + "Line1", "");
+       }},
+      {"a list entry beyond the list",
+       [](Key& r) { r.setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "9"); }},
+      {"a LastUser that cannot be a profile name",
+       [](Key& r) { r.setSubkeyDefault("Preferences\\LastUser", "a\\b"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root().deleteSubkey("Settings");
+    root().deleteSubkey("Options");
+    root().deleteSubkey("Preferences");
+    {
+      TForm1 first(services());
+      first.ApplyButton->click();
+    }
+    Key r = root();
+    c.store(r);
+    const std::string before = testing_support::storeDump();
+    TForm1 form(services());
+    EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "") << "opening";
+    QTest::keyClick(&form, Qt::Key_Escape);  // Apply
+    if (c.what.starts_with("a LastUser")) {
+      EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default") << "Apply stores the choice";
+      continue;
+    }
+    EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "") << "Apply";
+  }
 }
 
 TEST_F(FormsTest, EnhancementFormShrinks) {

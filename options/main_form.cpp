@@ -72,6 +72,7 @@ void WidgetControls::watchChanges(const std::vector<std::string_view>& names) {
     else if (auto* c = find<QComboBox>(name)) QObject::connect(c, &QComboBox::currentIndexChanged, &root_, mark);
     else if (auto* b = find<QCheckBox>(name)) QObject::connect(b, &QCheckBox::toggled, &root_, mark);
     else if (auto* m = find<QPlainTextEdit>(name)) QObject::connect(m, &QPlainTextEdit::textChanged, &root_, mark);
+    else if (auto* e = find<QLineEdit>(name)) QObject::connect(e, &QLineEdit::textChanged, &root_, mark);
     else if (auto* g = find<QGroupBox>(name))
       if (auto* buttons = g->findChild<QButtonGroup*>())
         QObject::connect(buttons, &QButtonGroup::idToggled, &root_, mark);
@@ -127,6 +128,8 @@ std::vector<std::string> WidgetControls::lines(std::string_view name) const {
   std::vector<std::string> out;
   auto* m = find<QPlainTextEdit>(name);
   if (!m) return out;
+  // As a memo's lines: a line break ends a line, so a text ending in one
+  // has no further, empty line.
   QStringList parts = m->toPlainText().split('\n');
   if (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
   for (const auto& p : parts) out.push_back(utf8(p));
@@ -137,9 +140,10 @@ void WidgetControls::setLines(std::string_view name, const std::vector<std::stri
   Setting setting(*this, name);
   auto* m = find<QPlainTextEdit>(name);
   if (!m) return;
-  QStringList parts;
-  for (const auto& l : lines) parts << q(l);
-  m->setPlainText(parts.join('\n'));
+  // Every line ends in a line break, so that an empty last line stays one.
+  QString text;
+  for (const auto& l : lines) text += q(l) + '\n';
+  m->setPlainText(text);
 }
 
 std::string WidgetControls::text(std::string_view name) const {
@@ -148,6 +152,7 @@ std::string WidgetControls::text(std::string_view name) const {
 }
 
 void WidgetControls::setText(std::string_view name, std::string_view text) {
+  Setting setting(*this, name);
   if (auto* e = find<QLineEdit>(name)) e->setText(q(text));
 }
 
@@ -618,7 +623,10 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   regular.setBold(false);
   Notebook->setFont(regular);
   buildPages();
-  controls_.watchChanges(profileControlNames());
+  std::vector<std::string_view> watched = profileControlNames();
+  watched.insert(watched.end(), {kIdeAllowUndo, kIdeRavaradeShortCut, kIdeOptionShortCut, kIdeEnhancementShortCut,
+                                 kIdeBugShortCut, kIdeMailIntegration});
+  controls_.watchChanges(watched);
 
   OkButton = new QPushButton("&Exit", this);
   OkButton->setObjectName("OkButton");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -229,14 +230,27 @@ class ValueReader {
     constexpr std::string_view kMissing = "\n";
     // The formatter does not read the count: the dialog takes all 32 bits.
     std::int32_t count = v.strict.value_or(v.engine);
+    std::string why;
     for (std::int32_t n = 0; n < count; ++n) {
       std::string line = prefs_.ReadString(section_, settings::linePath(path, n), kMissing);
-      if (line == kMissing) break;
+      if (line == kMissing) {
+        why = "Line" + std::to_string(n) + " is missing or longer than 255 bytes";
+        break;
+      }
+      if (why.empty() && line.find('\n') != std::string::npos)
+        why = "Line" + std::to_string(n) + " holds a line break";
       out.push_back(std::move(line));
     }
-    if (v.stored && !v.strict)
-      note(countPath, v, control, std::string(kNotUsed) + "; the comment shows " + std::to_string(out.size()) +
-                                      (out.size() == 1 ? " line" : " lines"));
+    if (!v.stored) return out;
+    if (!v.strict) why = "it is no number";
+    else if (*v.strict < 0) why = "it is below 0";
+    if (why.empty()) return out;
+    // Kept as a whole: the count and every line as stored.
+    note(countPath, v, control,
+         std::string(kNotUsed) + "; the comment shows " + std::to_string(out.size()) +
+             (out.size() == 1 ? " line" : " lines") + " (" + why + ")");
+    for (std::size_t n = 0; n < out.size(); ++n)
+      unshown_.back().alsoKept.emplace_back(settings::linePath(path, static_cast<int>(n)), out[n]);
     return out;
   }
 
@@ -301,8 +315,13 @@ void loadValue(ValueReader& reader, Option id, ProfileControls& controls) {
   }
 }
 
-void saveValue(prefer::TPreferences& prefs, const std::string& section, Option id, const ProfileControls& controls) {
+// Values kept as stored are left to the caller.
+using Kept = std::function<bool(std::string_view path)>;
+
+void saveValue(prefer::TPreferences& prefs, const std::string& section, Option id, const ProfileControls& controls,
+               const Kept& kept) {
   const auto& o = OptionTable::option(id);
+  if (kept(o.kind == Kind::LineList ? settings::lineCountPath(o.path) : std::string(o.path))) return;
   std::string_view name = controlName(id);
   switch (o.kind) {
     case Kind::Integer:
@@ -342,11 +361,12 @@ void loadGroup(ValueReader& reader, Group g, ProfileControls& controls) {
   }
 }
 
-void saveGroup(prefer::TPreferences& prefs, const std::string& section, Group g, const ProfileControls& controls) {
+void saveGroup(prefer::TPreferences& prefs, const std::string& section, Group g, const ProfileControls& controls,
+               const Kept& kept) {
   for (int m = 0; m < settings::kGroupMemberCount; ++m) {
     auto member = static_cast<GroupMember>(m);
     std::string_view name = memberControlName(g, member);
-    if (name.empty()) continue;
+    if (name.empty() || kept(OptionTable::memberPath(g, member))) continue;
     std::int32_t v = OptionTable::memberKind(member) == Kind::ListChoice
                          ? controls.itemIndex(name)
                          : spinNumber(controls.spinText(name), settings::kMemberSpinRange);
@@ -444,6 +464,7 @@ CurrentProfile readCurrentProfile(prefer::TPreferences& prefs) {
   std::string why = profileNameProblem(name);
   if (why.empty()) {
     current.name = name;
+    current.stored = true;
     return current;
   }
   // A long name is cut, on a character boundary, to keep the message short.
@@ -482,16 +503,23 @@ std::vector<UnshownValue> LoadProfile(prefer::TPreferences& prefs, std::string_v
 void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls,
                  const std::vector<UnshownValue>& unshown) {
   std::string section = settings::store::profileSection(profileName);
+  // What the user left alone stays as it was stored.
+  std::vector<const UnshownValue*> kept;
+  for (const auto& v : unshown)
+    if (!controls.changedByUser(v.control)) kept.push_back(&v);
+  Kept isKept = [&](std::string_view path) {
+    return std::any_of(kept.begin(), kept.end(), [&](const UnshownValue* v) { return v->path == path; });
+  };
   for (const Step& step : steps()) {
     if (step.isGroup)
-      saveGroup(prefs, section, static_cast<Group>(step.id), controls);
+      saveGroup(prefs, section, static_cast<Group>(step.id), controls, isKept);
     else
-      saveValue(prefs, section, static_cast<Option>(step.id), controls);
+      saveValue(prefs, section, static_cast<Option>(step.id), controls, isKept);
   }
-  // Afterwards, over what the controls hold: what the user left alone stays
-  // as it was stored.
-  for (const auto& v : unshown)
-    if (!controls.changedByUser(v.control)) prefs.WriteString(section, v.path, v.text);
+  for (const UnshownValue* v : kept) {
+    prefs.WriteString(section, v->path, v->text);
+    for (const auto& [path, text] : v->alsoKept) prefs.WriteString(section, path, text);
+  }
 }
 
 }  // namespace options

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "options/prefer.h"
@@ -67,6 +68,7 @@ std::string profileNameProblem(std::string_view name);
 struct CurrentProfile {
   std::string name;
   std::string problem;  // empty: the stored name is used as it is
+  bool stored = false;  // LastUser holds the name as it is
 };
 CurrentProfile readCurrentProfile(prefer::TPreferences& prefs);
 std::string currentProfileName(prefer::TPreferences& prefs);
@@ -81,6 +83,9 @@ struct UnshownValue {
   std::string text;     // as stored
   std::string control;  // the control that stands for it
   std::string reading;  // what the formatter does with it, and what the control shows
+  // Items kept with it, as stored: the lines of a line list whose count is
+  // this value. Path within the profile, then the text.
+  std::vector<std::pair<std::string, std::string>> alsoKept;
 };
 
 // Copies the profile's values into the controls, in the dialog's load order;

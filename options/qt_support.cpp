@@ -4,52 +4,19 @@
 #include <QClipboard>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
 #include "options/mail.h"
+#include "options/message_dialog.h"
 #include "options/run_program.h"
 #include "platform/message_box.h"
 
 namespace options {
 
-void installQtMessageBoxSink() {
-  platform::setMessageBoxSink([](const platform::MessageBoxCall& call) {
-    QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(call.title));
-    box.setText(QString::fromStdString(call.text));
-    switch (call.style & 0xF0) {
-      case platform::MB_ICONERROR:
-        box.setIcon(QMessageBox::Critical);
-        break;
-      case platform::MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
-        break;
-      case platform::MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
-        break;
-      case platform::MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
-        break;
-      default:
-        break;
-    }
-    if ((call.style & 0xF) == platform::MB_YESNO) {
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      return box.exec() == QMessageBox::Yes ? static_cast<int>(platform::IDYES) : static_cast<int>(platform::IDNO);
-    }
-    if ((call.style & 0xF) == platform::MB_OKCANCEL) {
-      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-      return box.exec() == QMessageBox::Ok ? static_cast<int>(platform::IDOK) : static_cast<int>(platform::IDCANCEL);
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return static_cast<int>(platform::IDOK);
-  });
-}
+void installQtMessageBoxSink() { platform::setMessageBoxSink(showMessageDialog); }
 
 void QtClipboard::setText(const std::string& text) {
   // On X11 the clipboard's text is served by the program that copied it and

@@ -154,12 +154,21 @@ int ReportSender::mailAndWait(const MailMessage& message) {
   return result;
 }
 
-void ReportSender::keepForHand(int result, const MailMessage& message, ReportFolder* folder) {
+std::string ReportSender::notSent(int result) const {
   // A status of its own means it ran and refused; otherwise it never ran.
-  std::string said = result == kMailStillRunning
-                         ? "The mail program has not answered yet, so the report may not have reached it."
-                     : result > 0 ? "The report did not reach the mail program: " + services_.mail.failureReason(result) + "."
-                                  : "The mail program could not be started: " + services_.mail.failureReason(result) + ".";
+  return result == kMailStillRunning
+             ? "The mail program has not answered yet, so the report may not have reached it."
+         : result > 0 ? "The report did not reach the mail program: " + services_.mail.failureReason(result) + "."
+                      : "The mail program could not be started: " + services_.mail.failureReason(result) + ".";
+}
+
+std::string ReportSender::unknownMode() const {
+  return "The report was not sent: the mail integration stored in the settings (Options\\" +
+         std::string(store::ide::kMailIntegration) + " = " + std::to_string(mode_) +
+         ") is none that this program knows. Choose one on the options dialog's IDE Options page.";
+}
+
+void ReportSender::keepForHand(std::string said, bool mayArrive, const MailMessage& message, ReportFolder* folder) {
   std::string text = "To: " + message.recipient + "\nSubject: " + message.subject + "\n";
   if (message.attachment) text += "Attach: " + *message.attachment + "\n";
   text += "\n" + message.body;
@@ -170,7 +179,7 @@ void ReportSender::keepForHand(int result, const MailMessage& message, ReportFol
     folder->willMake(kTextName);
     writeNewFile(folder->file(kTextName), text);
     folder->keep();
-    said += result == kMailStillRunning ? "\nIf it does not bring the message up, please mail the report by hand to "
+    said += mayArrive ? "\nIf it does not bring the message up, please mail the report by hand to "
                                         : "\nPlease mail the report by hand to ";
     said += message.recipient + "; it is kept here:\n" + folder->file(kTextName) + " (the text)";
     if (message.attachment) said += "\n" + *message.attachment + " (the archive to attach)";
@@ -251,7 +260,7 @@ void ReportSender::SendBugReport() {
     case 0: {
       MailMessage message{"Quillomate Bug", view_.memoText(), std::string(kBugReportAddress), report.archive};
       int result = mailAndWait(message);
-      if (result != 0) keepForHand(result, message, report.folder.get());
+      if (result != 0) keepForHand(notSent(result), result == kMailStillRunning, message, report.folder.get());
       else if (report.archive) showMessage("Quillomate Bug queued with attachment - " + *report.archive);
       else showMessage("Quillomate Bug queued.");
       break;
@@ -268,6 +277,9 @@ void ReportSender::SendBugReport() {
       break;
     default:
       view_.closeForm();
+      keepForHand(unknownMode(), false,
+                  MailMessage{"Quillomate Bug", view_.memoText(), std::string(kBugReportAddress), report.archive},
+                  report.folder.get());
       break;
   }
 }
@@ -283,7 +295,7 @@ void ReportSender::SendEnhancementRequest() {
       MailMessage message{"Quillomate Enhancement", view_.memoText(), std::string(kEnhancementAddress), {}};
       int result = mailAndWait(message);
       if (result == 0) showMessage("Enhancement Request Queued Through MAPI.");
-      else keepForHand(result, message, nullptr);
+      else keepForHand(notSent(result), result == kMailStillRunning, message, nullptr);
       break;
     }
     case 1:
@@ -297,6 +309,9 @@ void ReportSender::SendEnhancementRequest() {
       break;
     default:
       view_.closeForm();
+      keepForHand(unknownMode(), false,
+                  MailMessage{"Quillomate Enhancement", view_.memoText(), std::string(kEnhancementAddress), {}},
+                  nullptr);
       break;
   }
 }

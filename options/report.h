@@ -131,8 +131,13 @@ class ReportSender {
   void clipboardAndTell(std::string_view address, const std::string& firstMessage);
   int mailAndWait(const MailMessage& message);
   // Keeps the text (beside the archive) for the user to send by hand, and
-  // says why and where.
-  void keepForHand(int result, const MailMessage& message, ReportFolder* folder);
+  // says why (`said`) and where; `mayArrive`: the mail program may still
+  // bring the message up.
+  void keepForHand(std::string said, bool mayArrive, const MailMessage& message, ReportFolder* folder);
+  // Why a send with this result did not go out.
+  std::string notSent(int result) const;
+  // A mail integration this program does not know.
+  std::string unknownMode() const;
 
   ReportView& view_;
   ReportServices services_;

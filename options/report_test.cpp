@@ -370,18 +370,40 @@ TEST_F(ReportTest, EnhancementByMail) {
   EXPECT_EQ(tree(temp()), Strings{});
 }
 
-TEST_F(ReportTest, UnknownModeMakesTheFilesAndSendsNothing) {
-  for (std::int32_t mode : {3, -1}) {
-    setMode(mode);
-    Boxes boxes;
-    sender().SendBugReport();
-    std::string dir = folder();
-    EXPECT_EQ(tree(dir), Strings{"qumo3456.zip"});
-    EXPECT_TRUE(mail.sent.empty());
-    EXPECT_TRUE(clipboard.texts.empty());
-    EXPECT_TRUE(boxes.texts.empty());
-    EXPECT_FALSE(view.onScreen);
-    std::filesystem::remove_all(dir);
+// A mail integration the program does not know sends nothing: it is said,
+// and the text is kept where the user can find it, as when the mail
+// program is missing.
+TEST_F(ReportTest, AnUnknownModeKeepsTheTextAndSaysWhere) {
+  for (std::int32_t mode : {9, 3, -1}) {
+    for (bool bug : {true, false}) {
+      SCOPED_TRACE(std::to_string(mode) + (bug ? " bug" : " enhancement"));
+      setMode(mode);
+      view = {};
+      view.memo = "My words.";
+      view.source = source;
+      Boxes boxes;
+      if (bug) sender().SendBugReport();
+      else sender().SendEnhancementRequest();
+      EXPECT_TRUE(mail.sent.empty());
+      EXPECT_TRUE(clipboard.texts.empty());
+      EXPECT_FALSE(view.onScreen);
+      std::string dir = folder();
+      std::string address(bug ? options::kBugReportAddress : options::kEnhancementAddress);
+      std::string text = readFile(dir + "/report.txt");
+      EXPECT_NE(text.find("My words."), std::string::npos) << text;
+      EXPECT_NE(text.find("To: " + address), std::string::npos) << text;
+      EXPECT_EQ(tree(dir), bug ? (Strings{"qumo3456.zip", "report.txt"}) : Strings{"report.txt"});
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      std::string said = "The report was not sent: the mail integration stored in the settings "
+                         "(Options\\Bug-Enh Report Mail Integration = " +
+                         std::to_string(mode) +
+                         ") is none that this program knows. Choose one on the options dialog's IDE Options "
+                         "page.\nPlease mail the report by hand to " +
+                         address + "; it is kept here:\n" + dir + "/report.txt (the text)";
+      if (bug) said += "\n" + dir + "/qumo3456.zip (the archive to attach)";
+      EXPECT_EQ(boxes.texts[0], said);
+      std::filesystem::remove_all(dir);
+    }
   }
 }
 

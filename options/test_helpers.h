@@ -51,7 +51,10 @@ class FakeControls : public ProfileControls {
     forget(name);
   }
   std::string text(std::string_view name) const override { return find(texts, name, std::string()); }
-  void setText(std::string_view name, std::string_view t) override { texts[std::string(name)] = t; }
+  void setText(std::string_view name, std::string_view t) override {
+    texts[std::string(name)] = t;
+    forget(name);
+  }
   bool changedByUser(std::string_view name) const override { return edited.find(name) != edited.end(); }
 
  private:

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,52 @@ void ForeignLock::release() {
   int status = 0;
   ::waitpid(pid_, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the locking process failed";
+}
+
+std::string storeDump() {
+  std::string out;
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(platform::registry::databasePath().c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(handle);
+    return "no database";
+  }
+  for (const char* table : {"reg_keys", "reg_values", "sqlite_sequence"}) {
+    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid";
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &rows, nullptr) != SQLITE_OK) {
+      out += std::string(table) + ": " + sqlite3_errmsg(handle) + "\n";
+      continue;
+    }
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      out += table;
+      for (int c = 0; c < sqlite3_column_count(rows); ++c) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(rows, c));
+        out += " | " + std::to_string(sqlite3_column_type(rows, c)) + ":" +
+               std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(rows, c)));
+      }
+      out += "\n";
+    }
+    sqlite3_finalize(rows);
+  }
+  sqlite3_close(handle);
+  return out;
+}
+
+std::string dumpChanges(const std::string& before, const std::string& after) {
+  auto rows = [](const std::string& dump) {
+    std::vector<std::string> out;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  std::vector<std::string> a = rows(before), b = rows(after);
+  std::string out;
+  for (const auto& r : a)
+    if (std::find(b.begin(), b.end(), r) == b.end()) out += "- " + r + "\n";
+  for (const auto& r : b)
+    if (std::find(a.begin(), a.end(), r) == a.end()) out += "+ " + r + "\n";
+  if (out.empty() && a != b) out = "the same rows in another order\n";
+  return out;
 }
 
 std::string readFile(const std::string& path) {

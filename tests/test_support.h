@@ -65,6 +65,13 @@ class ForeignLock {
   bool held_ = false;
 };
 
+// Every row of the settings database, one line each in table and row order,
+// as `sqlite3 .dump` lists them: equal dumps mean an unchanged store.
+std::string storeDump();
+// The rows of `after` that `before` lacks ("+ ") and the other way round
+// ("- "): empty when the two dumps are equal.
+std::string dumpChanges(const std::string& before, const std::string& after);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
