@@ -312,7 +312,13 @@ std::string unshownValuesMessage(std::string_view profileName, const std::vector
   std::string text = "These settings of the profile \"" + std::string(profileName) +
                      "\" cannot be shown as they are stored. Apply and Save As keep each as it is stored "
                      "unless you change it here:";
-  for (const auto& v : values) text += "\n" + v.path + ": '" + v.text + "': " + v.reading;
+  for (const auto& v : values) {
+    // A long text by its start and length, so that the list stays readable.
+    std::string shown = v.text.size() > 60 ? std::string(startWithin(v.text, 40)) + "...' (" +
+                                                 std::to_string(v.text.size()) + " bytes)"
+                                           : v.text + "'";
+    text += "\n" + v.path + ": '" + shown + ": " + v.reading;
+  }
   return text;
 }
 

@@ -409,6 +409,10 @@ TEST_F(DialogTest, AnUntouchedApplyLeavesTheStoreAsItWas) {
       {"a spin beyond its bounds",
        [](Key& r) { r.setSubkeyDefault("Settings\\Default\\Constructs\\If\\Indents\\If\\Block", "70000"); },
        "Constructs\\If\\Indents\\If\\Block: '70000'"},
+      {"a text longer than the dialog reads",
+       [](Key& r) { r.setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", std::string(300, '7')); },
+       "General\\Indent Chars/Indent: '" + std::string(40, '7') + "...' (300 bytes): the formatter uses 3; the field "
+       "shows 3"},
       {"a check of 2",
        [](Key& r) { r.setSubkeyDefault("Settings\\Default\\Constructs\\Assignment\\Line Up Assignments", "2"); },
        "Line Up Assignments: '2'"},

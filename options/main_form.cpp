@@ -192,8 +192,7 @@ void TSaveOptionAsForm::OptionNameChange() {
   std::string name = utf8(OptionName->text());
   std::size_t limit = maxProfileNameLength();
   if (name.size() > limit) {
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    std::size_t cut = startWithin(name, limit).size();
     int cursor = OptionName->cursorPosition();
     {
       QSignalBlocker block(OptionName);

@@ -34,6 +34,11 @@ std::string TWindowsRegistry::ReadString(std::string_view section, std::string_v
   return text ? *text : std::string(fallback);
 }
 
+std::optional<std::string> TWindowsRegistry::StoredText(std::string_view section, std::string_view ident) const {
+  if (!key_) return std::nullopt;
+  return key_->subkeyDefault(settings::itemPath(section, ident));
+}
+
 std::int32_t TWindowsRegistry::ReadInteger(std::string_view section, std::string_view ident, std::int32_t fallback) {
   if (!key_) return fallback;
   auto text = settings::readTextItem(*key_, section, ident);
@@ -176,6 +181,11 @@ void TPreferences::ReadSection(std::string_view section, std::vector<std::string
 
 void TPreferences::EraseSection(std::string_view section) {
   if (StoreOpen()) store_->EraseSection(section);
+}
+
+std::optional<std::string> TPreferences::StoredText(std::string_view section, std::string_view ident) {
+  if (!StoreOpen() || !registry_) return std::nullopt;
+  return registry_->StoredText(section, ident);
 }
 
 std::string TPreferences::GetKeyPath() {

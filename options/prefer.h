@@ -63,6 +63,8 @@ class TWindowsRegistry : public Store {
   void ReadSection(std::string_view section, std::vector<std::string>& strings) override;
   void EraseSection(std::string_view section) override;
 
+  // The item's text whatever its length; nullopt when there is none.
+  std::optional<std::string> StoredText(std::string_view section, std::string_view ident) const;
   bool keyOpen() const { return key_.has_value(); }
   const std::string& App() const { return app_; }
   const std::string& Company() const { return company_; }
@@ -105,6 +107,10 @@ class TPreferences {
   void WriteBool(std::string_view section, std::string_view ident, bool value);
   void ReadSection(std::string_view section, std::vector<std::string>& strings);
   void EraseSection(std::string_view section);
+
+  // The item's text whatever its length (ReadString reads at most 255
+  // characters); nullopt when there is none, or the store is an INI file.
+  std::optional<std::string> StoredText(std::string_view section, std::string_view ident);
 
   // "Software\<Company>\<App>" for the registry store; empty otherwise.
   std::string GetKeyPath();

@@ -142,13 +142,7 @@ constexpr std::array<GroupMember, settings::kGroupMemberCount> kReadOrder = {
 
 // Memo lines beyond the store's 255 characters are cut, on a character
 // boundary.
-std::string storableLine(std::string line) {
-  if (line.size() <= 255) return line;
-  std::size_t cut = 255;
-  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-  line.resize(cut);
-  return line;
-}
+std::string storableLine(const std::string& line) { return std::string(startWithin(line, 255)); }
 
 // The entry an out-of-list number acts as in the formatter, by how its
 // readers test it: the keyword case takes any other number as Lower Case;
@@ -272,7 +266,12 @@ class ValueReader {
     v.engine = fallback;
     // Two different defaults tell a missing value from a stored one.
     std::string text = prefs_.ReadString(section_, path, "\n");
-    if (text == "\n" && prefs_.ReadString(section_, path, "") != "\n") return v;
+    if (text == "\n" && prefs_.ReadString(section_, path, "") != "\n") {
+      // Stored all the same when longer than the dialog's reads take.
+      auto whole = prefs_.StoredText(section_, path);
+      if (!whole) return v;
+      text = std::move(*whole);
+    }
     v.stored = true;
     v.text = text;
     if (text.size() < settings::store::kEngineValueBuffer) {
@@ -405,6 +404,13 @@ std::vector<std::string_view> profileControlNames() {
   return names;
 }
 
+std::string_view startWithin(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 std::int32_t spinNumber(std::string_view text, settings::Range range) {
   std::string s(text);
   const char* begin = s.c_str();
@@ -468,12 +474,7 @@ CurrentProfile readCurrentProfile(prefer::TPreferences& prefs) {
     return current;
   }
   // A long name is cut, on a character boundary, to keep the message short.
-  std::string shown = name;
-  if (shown.size() > 40) {
-    std::size_t cut = 40;
-    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
-    shown = shown.substr(0, cut) + "...";
-  }
+  std::string shown = name.size() > 40 ? std::string(startWithin(name, 40)) + "..." : name;
   instead("The profile name \"" + shown + "\"", why);
   return current;
 }

@@ -54,6 +54,10 @@ std::int32_t spinNumber(std::string_view text, settings::Range range);
 // none.
 std::int32_t spinShown(std::int32_t value, settings::Range range);
 
+// The longest start of `text` within `bytes` bytes that ends on a character
+// boundary (of UTF-8).
+std::string_view startWithin(std::string_view text, std::size_t bytes);
+
 // The longest profile name, in bytes of UTF-8: one the engine can read from
 // "LastUser" (98 bytes), whose item paths ("Settings\<name>\" and the longest value
 // path) also fit the options program's 255 characters.
