@@ -526,6 +526,10 @@ std::optional<Value> readValue(sqlite3* handle, std::int64_t key, std::string_vi
 }
 
 bool writeValue(sqlite3* handle, std::int64_t key, std::string_view name, const Value& v) {
+  // The value already stored stays as it is: rewriting it would change no
+  // reading, but would change its row (a text another tool stored would
+  // become a blob).
+  if (auto old = readValue(handle, key, name); old && old->type == v.type && old->data == v.data) return true;
   // Keep the first spelling of an existing name.
   Statement upd(handle, "UPDATE reg_values SET type = ?, data = ? WHERE key = ? AND name = ?");
   upd.bind(1, static_cast<std::int64_t>(v.type)).bindBlob(2, v.data).bind(3, key).bind(4, name);

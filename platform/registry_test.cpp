@@ -33,6 +33,23 @@ class RegistryTest : public ::testing::Test {
   }
 };
 
+// Writing the value a name already holds leaves the database as it is,
+// also where another tool stored it as text rather than as a blob.
+TEST_F(RegistryTest, WritingTheStoredValueAgainChangesNothing) {
+  Key key = *Key::create(Hive::CurrentUser, "K");
+  ASSERT_TRUE(key.setString("v", "before") && key.setDword("n", 7) && key.setSubkeyDefault("Sub", "y"));
+  ForeignLock("BEGIN IMMEDIATE; UPDATE reg_values SET data = 'same' WHERE name = 'v'").release();
+  const std::string before = testing_support::storeDump();
+  EXPECT_TRUE(key.setString("v", "same"));
+  EXPECT_TRUE(key.setDword("n", 7));
+  EXPECT_TRUE(key.setSubkeyDefault("Sub", "y"));
+  EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "");
+  EXPECT_TRUE(key.setDword("v", 7)) << "the same bytes of another type are another value";
+  EXPECT_EQ(key.dword("v"), 7u);
+  EXPECT_TRUE(key.setSubkeyDefault("Sub", "z"));
+  EXPECT_EQ(key.subkeyDefault("Sub"), "z");
+}
+
 mode_t modeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
