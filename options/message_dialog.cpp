@@ -65,19 +65,14 @@ int showMessageDialog(const platform::MessageBoxCall& call) {
     default:
       break;
   }
-  if ((call.style & 0xF) == platform::MB_YESNO) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    fitToScreen(box, text);
-    return box.exec() == QMessageBox::Yes ? platform::IDYES : platform::IDNO;
-  }
-  if ((call.style & 0xF) == platform::MB_OKCANCEL) {
-    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    fitToScreen(box, text);
-    return box.exec() == QMessageBox::Ok ? platform::IDOK : platform::IDCANCEL;
-  }
-  box.setStandardButtons(QMessageBox::Ok);
+  const auto kind = call.style & 0xF;
+  box.setStandardButtons(kind == platform::MB_YESNO      ? QMessageBox::Yes | QMessageBox::No
+                         : kind == platform::MB_OKCANCEL ? QMessageBox::Ok | QMessageBox::Cancel
+                                                         : QMessageBox::Ok);
   fitToScreen(box, text);
-  box.exec();
+  int answer = box.exec();
+  if (kind == platform::MB_YESNO) return answer == QMessageBox::Yes ? platform::IDYES : platform::IDNO;
+  if (kind == platform::MB_OKCANCEL) return answer == QMessageBox::Ok ? platform::IDOK : platform::IDCANCEL;
   return platform::IDOK;
 }
 
