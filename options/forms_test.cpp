@@ -464,6 +464,28 @@ TEST_F(FormsTest, AStartBoxOfEveryProfileValueFitsTheScreen) {
   EXPECT_TRUE(details.contains("Constructs\\Case\\Else\\Indents\\EndKeyword: '9x'")) << details.toStdString();
 }
 
+// An IDE option the page could not show is written once the user changes
+// its control, by list, check box or typing.
+TEST_F(FormsTest, AnIdeOptionTheUserChangesIsWritten) {
+  auto ide = *root().createSubkey("Options");
+  ide.setDword("Bug-Enh Report Mail Integration", 9);
+  ide.setDword("UndoAfterRavarade", 2);
+  ide.setDword("BugShortCut", 7);
+  TForm1 form(services());
+  form.show();
+  auto* mail = child<QComboBox>(form, "IDEMailIntegrationCombo");
+  EXPECT_EQ(mail->currentIndex(), -1);
+  mail->setCurrentIndex(2);
+  child<QCheckBox>(form, "IDEAllowUndoCheckBox")->setChecked(false);
+  auto* bug = child<QLineEdit>(form, "IDEBugShortCut");
+  QTest::keyClick(bug, Qt::Key_F9);  // captured as the shortcut
+  form.ApplyButton->click();
+  EXPECT_EQ(ide.dword("Bug-Enh Report Mail Integration"), 2u);
+  EXPECT_EQ(ide.dword("UndoAfterRavarade"), 0u);
+  EXPECT_EQ(ide.string("BugShortCut"), "F9");
+  form.close();
+}
+
 // With the widgets: values the controls cannot show, each alone in a
 // complete store, are left exactly as stored by an untouched Apply (Esc).
 TEST_F(FormsTest, AnUntouchedApplyLeavesTheStoreAsItWas) {
