@@ -83,6 +83,8 @@ std::string beingSaved(const std::string& backup) {
   return "it is being saved by another program (" + q(backup) + " is in use)";
 }
 
+std::string savingIt(const std::string& tmp) { return "another program is saving it (" + q(tmp) + " is in use)"; }
+
 // A file-size limit (`ulimit -f`) is met by the write that crosses it, after
 // the bytes before it are written; reserving room does not check it.
 bool beyondSizeLimit(std::size_t size) {
@@ -395,7 +397,7 @@ std::string clearStaleTemp(const std::string& tmp, uid_t fileOwner) {
   if (::fstat(old, &held) != 0 || !S_ISREG(held.st_mode) || !mayBeOurs(held, fileOwner)) {
     why = notOurs(tmp, held.st_mode);
   } else if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
-    why = "another program is saving it (" + q(tmp) + " is in use)";
+    why = savingIt(tmp);
   } else if (::lstat(tmp.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
              ::unlink(tmp.c_str()) != 0) {
     why = "the new file " + q(tmp) + " of an earlier save could not be removed: " + reason(errno);
@@ -415,7 +417,7 @@ int makeTemp(const std::string& tmp, uid_t fileOwner, std::string& why) {
       int err = errno;
       if (err != EWOULDBLOCK) ::unlink(tmp.c_str());
       ::close(fd);
-      why = err == EWOULDBLOCK ? "another program is saving it (" + q(tmp) + " is in use)"
+      why = err == EWOULDBLOCK ? savingIt(tmp)
                                : q(tmp) + " cannot be locked: " + reason(err);
       return -1;
     }

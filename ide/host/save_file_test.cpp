@@ -324,7 +324,8 @@ TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInIts
       }
       std::string backup = path + ".idehost-backup";
       int status = inChild([&] {
-        ::signal(SIGQUIT, SIG_DFL);  // no core dump for a test
+        // As from a terminal, whatever runs the tests (nohup ignores SIGHUP).
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, SIG_DFL);
         struct rlimit noCore {};
         ::setrlimit(RLIMIT_CORE, &noCore);
         if (!unnamed && !withoutUnnamedFiles()) return 3;
