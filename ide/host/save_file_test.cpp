@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "ide/host/host.h"
 #include "platform/quoted_name.h"
@@ -105,9 +106,9 @@ void stopAtStep(const char* step) {
   if (gStopAt && std::strcmp(step, gStopAt) == 0) ::raise(gStopWith);
 }
 
-// Makes this process's file systems refuse unnamed files (O_TMPFILE), as
-// some do: openat with that flag fails with EOPNOTSUPP.
-bool withoutUnnamedFiles() {
+// Makes this process's calls of the system call `nr` fail with `err`; with
+// `flags`, only the calls whose argument `arg` holds one of them.
+bool failSystemCall(int nr, int err, int arg = -1, std::uint32_t flags = 0) {
 #if defined(__x86_64__)
   const std::uint32_t arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -115,21 +116,27 @@ bool withoutUnnamedFiles() {
 #else
   return false;
 #endif
-  sock_filter code[] = {
+  std::vector<sock_filter> code = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE & ~O_DIRECTORY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  if (arg >= 0) {
+    code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, flags, 1, 0));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(err)));
+  sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
+
+// Makes this process's file systems refuse unnamed files (O_TMPFILE), as
+// some do: openat with that flag fails with EOPNOTSUPP.
+bool withoutUnnamedFiles() { return failSystemCall(__NR_openat, EOPNOTSUPP, 2, __O_TMPFILE & ~O_DIRECTORY); }
 
 TEST_F(SaveFileTest, TheFileKeepsModeOwnerGroupAndLinks) {
   struct Case {
@@ -854,6 +861,37 @@ TEST_F(SaveFileTest, ABackupInUseByAnotherSaveIsNotCalledInterrupted) {
     EXPECT_EQ(readFile(path), "new text");
     EXPECT_EQ(idehost::leftoverBackup(path), "");
     expectNoLeftovers(sandbox.root() + "/d", 2);
+  }
+}
+
+TEST_F(SaveFileTest, ALockThatCannotBeTakenRefusesTheFile) {
+  // Other runs tell a file a save still uses by its lock: without one, the
+  // save does not go on.
+  struct Case {
+    const char* what;
+    bool linked;
+    std::string why;
+  };
+  std::string folder = sandbox.root() + "/d";
+  for (const auto& c : {Case{"replaced by rename", false, folder + "/.Unit1.pas.idehost-tmp cannot be locked: No locks available"},
+                        Case{"written in place", true, "cannot make a backup copy: No locks available"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    std::string path = file("d/Unit1.pas", "old text");
+    if (c.linked) {
+      ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
+    }
+    std::string out = sandbox.root() + "/why";
+    int status = inChild([&] {
+      if (!failSystemCall(__NR_flock, ENOLCK)) return 3;
+      writeFile(out, idehost::saveFile(path, "new text"));
+      return 0;
+    });
+    if (status == 3) GTEST_SKIP() << "no seccomp filters here";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readFile(out), c.why);
+    EXPECT_EQ(readFile(path), "old text");
+    expectNoLeftovers(folder, c.linked ? 2 : 1);
   }
 }
 
