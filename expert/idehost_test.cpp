@@ -33,6 +33,13 @@ struct Outcome {
   long peakKilobytes = 0;
 };
 
+// A program of at least `size` bytes, one assignment a line.
+std::string program(std::size_t size) {
+  std::string source = "program P;\r\nbegin\r\n";
+  while (source.size() < size) source += "a:=1;\r\n";
+  return source + "end.\r\n";
+}
+
 class IdehostTest : public ::testing::Test {
  protected:
   IdehostTest() { ::setenv("XDG_STATE_HOME", (sandbox.root() + "/state").c_str(), 1); }
@@ -425,9 +432,7 @@ TEST_F(IdehostTest, AFileNameWithALineBreakIsQuoted) {
 
 TEST_F(IdehostTest, AFileSizeLimitRefusesTheFileAndTheRunGoesOn) {
   std::string small = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
-  std::string large = "program P;\r\nbegin\r\n";
-  while (large.size() < 200000) large += "a:=1;\r\n";
-  large += "end.\r\n";
+  const std::string large = program(200000);
   std::string big = file("d/big.pas", large), little = file("d/little.pas", small);
   Outcome r = idehost({big, little}, [] {
     struct rlimit limit {
@@ -441,6 +446,25 @@ TEST_F(IdehostTest, AFileSizeLimitRefusesTheFileAndTheRunGoesOn) {
   EXPECT_EQ(readFile(big), large);
   EXPECT_EQ(readFile(little), "program P;\r\nbegin\r\n   a:=1;\r\nend.\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.root() + "/d"), {}), 2);
+}
+
+TEST_F(IdehostTest, TooLittleMemoryForTheFormattedTextIsNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  const std::string large = program(5000000);
+  std::string big = file("d/big.pas", large);
+  Outcome r = idehost({big}, [] {
+    struct rlimit limit {
+      100000 << 10, 100000 << 10
+    };
+    ::setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(": The formatted text could not be taken: not enough memory. The editor text is left as it was.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(readFile(big), large);
 }
 
 TEST_F(IdehostTest, WhatAKilledSaveLeftIsRemovedOrNamed) {
@@ -461,9 +485,7 @@ TEST_F(IdehostTest, WhatAKilledSaveLeftIsRemovedOrNamed) {
 }
 
 TEST_F(IdehostTest, AStopSignalEndsTheRunAfterTheFileWhoseTurnItIs) {
-  std::string source = "program P;\r\nbegin\r\n";
-  while (source.size() < 30000) source += "a:=1;\r\n";
-  source += "end.\r\n";
+  const std::string source = program(30000);
   // A signal waiting when the run starts: nothing is formatted.
   {
     std::string a = file("early/a.pas", source), b = file("early/b.pas", source);
@@ -589,9 +611,7 @@ TEST_F(IdehostTest, APathWithDotDotAfterALinkIsTheFileTheSystemOpens) {
 
 // Under nohup (or any caller that ignores a signal), the signal stays ignored.
 TEST_F(IdehostTest, AStopSignalTheCallerIgnoresIsIgnored) {
-  std::string source = "program P;\r\nbegin\r\n";
-  while (source.size() < 30000) source += "a:=1;\r\n";
-  source += "end.\r\n";
+  const std::string source = program(30000);
   const int count = 100;
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal);
@@ -613,9 +633,7 @@ TEST_F(IdehostTest, AStopSignalTheCallerIgnoresIsIgnored) {
 // After a stop signal idehost dies by it, as a shell expects of a program it
 // runs: a loop around idehost stops at Ctrl-C like a loop around any program.
 TEST_F(IdehostTest, AStopSignalEndsIdehostByThatSignal) {
-  std::string source = "program P;\r\nbegin\r\n";
-  while (source.size() < 30000) source += "a:=1;\r\n";
-  source += "end.\r\n";
+  const std::string source = program(30000);
   auto tree = [&](const std::string& folder, int count) {
     std::vector<std::string> files;
     for (int i = 0; i < count; ++i) files.push_back(file(folder + "/u" + std::to_string(i) + ".pas", source));

@@ -63,6 +63,7 @@ void TQuillomateExpert::RavaradeClick() {
   InputCopySize = 0;
   InputComplete = false;
   RunBroken = false;
+  RunBrokenWhy.clear();
   std::int16_t result;
   {
     // The engine reads a few hundred settings: one read transaction for all.
@@ -71,6 +72,8 @@ void TQuillomateExpert::RavaradeClick() {
   }
   if ((result & 0xFFFF) == 0 && DataWritten && InputComplete && !RunBroken) PutText();
   OutputStream.clear();
+  // The engine's own box says only that the host failed it.
+  if (RunBroken) ShowMessage(RunBrokenWhy + ". The editor text is left as it was.");
 }
 
 std::int32_t TQuillomateExpert::GetText(char* buffer, std::int32_t capacity) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ide/ref.h"
@@ -54,8 +55,12 @@ class TQuillomateExpert : public ide::RefCounted<ide::Expert> {
   // Behind the engine callbacks.
   std::int32_t GetText(char* buffer, std::int32_t capacity);
   bool CollectChunk(const char* buffer, std::int32_t length);
-  // A callback failed part-way: the run's output must not be used.
-  void MarkRunBroken() { RunBroken = true; }
+  // A callback failed part-way: the run's output must not be used; `why`
+  // is said once the engine is done.
+  void MarkRunBroken(std::string why) {
+    if (!RunBroken) RunBrokenWhy = std::move(why);
+    RunBroken = true;
+  }
   void PutText();
 
   ide::Ref<ide::MenuItem> RavaradeItem, OptionsItem, BugItem, EnhancementItem;
@@ -86,6 +91,7 @@ class TQuillomateExpert : public ide::RefCounted<ide::Expert> {
   // back was taken.
   bool InputComplete = false;
   bool RunBroken = false;
+  std::string RunBrokenWhy;
 };
 
 // Library-wide: the IDE's tool services, and the expert while it is registered.

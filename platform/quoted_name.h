@@ -1,7 +1,8 @@
 #pragma once
 // A file name as printed to a terminal: one holding a line break or another
-// control character is quoted with C escapes, so that it can neither pass
-// for two lines nor reach the terminal as an escape sequence.
+// control character (C0, DEL, or C1 as UTF-8), or bytes that are no UTF-8,
+// is quoted with C escapes, so that it can neither pass for two lines nor
+// reach the terminal as an escape sequence. Other characters stay as they are.
 
 #include <string>
 

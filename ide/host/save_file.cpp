@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -67,8 +68,48 @@ std::string notOurs(const std::string& name, mode_t mode) {
                      : S_ISLNK(mode) ? "a symbolic link"
                      : S_ISSOCK(mode) ? "a socket"
                      : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                     : S_ISREG(mode)                  ? "another user's file"
                                                       : "not a regular file";
   return q(name) + " is " + kind + ", not a file idehost made; it is left alone";
+}
+
+// Whether a regular file at a name a save uses may be one idehost made: a
+// save makes it as the running user and may give it to the file's owner.
+bool mayBeOurs(const struct stat& named, uid_t fileOwner) {
+  return named.st_uid == ::geteuid() || named.st_uid == fileOwner;
+}
+
+std::string beingSaved(const std::string& backup) {
+  return "it is being saved by another program (" + q(backup) + " is in use)";
+}
+
+std::string savingIt(const std::string& tmp) { return "another program is saving it (" + q(tmp) + " is in use)"; }
+
+// A file-size limit (`ulimit -f`) is met by the write that crosses it, after
+// the bytes before it are written; reserving room does not check it.
+bool beyondSizeLimit(std::size_t size) {
+  struct rlimit limit {};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur;
+}
+
+// A write by a user other than root clears the file's set-user-ID and
+// set-group-ID bits: they are set again where the user may (the owner; the
+// set-group-ID bit only as a member of the file's group). Empty, else what
+// was lost.
+std::string setIdBitsBack(int fd, const struct stat& st) {
+  struct stat now {};
+  if ((st.st_mode & 06000) == 0 || ::fstat(fd, &now) != 0 || now.st_mode == st.st_mode) return {};
+  if (::fchmod(fd, st.st_mode & 07777) == 0 && ::fstat(fd, &now) == 0 && now.st_mode == st.st_mode)
+    return ::fsync(fd) == 0 ? std::string() : "its mode could not be flushed: " + reason(errno);
+  mode_t lost = st.st_mode & ~now.st_mode & 06000;
+  char modes[40];
+  std::snprintf(modes, sizeof modes, " (mode %04o is now %04o)", static_cast<unsigned>(st.st_mode & 07777),
+                static_cast<unsigned>(now.st_mode & 07777));
+  return std::string("the system cleared its ") +
+         (lost == 06000   ? "set-user-ID and set-group-ID bits"
+          : lost & 04000 ? "set-user-ID bit"
+                         : "set-group-ID bit") +
+         " when it was written, and this user may not set " + (lost == 06000 ? "them" : "it") + " again" + modes;
 }
 
 // "" when `first` is empty, else both.
@@ -178,18 +219,21 @@ void restrictBackup(int fd, const struct stat& st) {
   // The file's owner must be able to read what was taken from the file:
   // the backup is theirs, or an ACL entry lets them read it.
   if (::fchown(fd, st.st_uid, st.st_gid) == 0 || ownerMayRead(fd, st.st_uid)) return;
-  // Without ACLs, those the file lets read may read the backup: its group
-  // only when the backup could be given the file's group.
-  mode_t mode = 0600 | (st.st_mode & 0004);
+  // Without ACLs, those the file lets read may read the backup. With a
+  // group of its own, the file's group may be among its "others": they may
+  // read it only when the file lets both its group and others read.
   struct stat made {};
+  mode_t mode = 0600;
   if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0 && ::fstat(fd, &made) == 0 && made.st_gid == st.st_gid)
-    mode |= st.st_mode & 0040;
+    mode |= st.st_mode & 0044;
+  else if (st.st_mode & 0040)
+    mode |= st.st_mode & 0004;
   ::fchmod(fd, mode);
 }
 
-int makeTemp(const std::string& tmp, std::string& why);
+int makeTemp(const std::string& tmp, uid_t fileOwner, std::string& why);
 std::string tempPathOf(const std::string& target);
-std::string clearStaleTemp(const std::string& tmp);
+std::string clearStaleTemp(const std::string& tmp, uid_t fileOwner);
 
 // Writes a whole, flushed copy of the open file `from` (status `st`) under
 // `name`, which holds nothing until then: the copy is made without a name,
@@ -218,12 +262,12 @@ int writeBackup(int from, const struct stat& st, const std::string& name, std::s
     return -1;
   }
   // What a killed save left under the temporary name goes.
-  clearStaleTemp(tempPathOf(name));
+  clearStaleTemp(tempPathOf(name), st.st_uid);
   std::string named;  // the temporary name, when the folder makes no unnamed file
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     named = tempPathOf(name);
-    fd = makeTemp(named, why);
+    fd = makeTemp(named, st.st_uid, why);
     if (fd < 0 && !why.empty()) return -1;
   }
   if (fd < 0) {
@@ -231,7 +275,6 @@ int writeBackup(int from, const struct stat& st, const std::string& name, std::s
     why = reason(errno);
     return -1;
   }
-  ::flock(fd, LOCK_EX | LOCK_NB);
   step("backup-made");
   auto fail = [&](int err) {
     ::close(fd);
@@ -241,6 +284,8 @@ int writeBackup(int from, const struct stat& st, const std::string& name, std::s
     why = joined("cannot make a backup copy: " + reason(err), left);
     return -1;
   };
+  // Other runs tell a backup in use by its lock.
+  if (named.empty() && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
   restrictBackup(fd, st);
   int err = copyBytes(from, fd, st.st_size);
   if (err) return fail(err);
@@ -336,22 +381,23 @@ std::string tempPathOf(const std::string& target) {
 }
 
 // The new file of a save by rename is locked while it is written: one that
-// nobody holds locked was left by a save that was killed, and holds nothing
-// the user needs. Empty when the name is free, else why it is not: another
-// save still writes it, it is no file of ours, or it cannot be removed.
-// Nothing here waits: not on a FIFO, nor on another save's lock.
-std::string clearStaleTemp(const std::string& tmp) {
+// nobody holds locked, of the running user or the file's owner (`fileOwner`),
+// was left by a save that was killed, and holds nothing the user needs.
+// Empty when the name is free, else why it is not: another save still writes
+// it, it is no file of ours, or it cannot be removed. Nothing here waits: not
+// on a FIFO, nor on another save's lock.
+std::string clearStaleTemp(const std::string& tmp, uid_t fileOwner) {
   struct stat named {};
   if (::lstat(tmp.c_str(), &named) != 0) return {};
-  if (!S_ISREG(named.st_mode)) return notOurs(tmp, named.st_mode);
+  if (!S_ISREG(named.st_mode) || !mayBeOurs(named, fileOwner)) return notOurs(tmp, named.st_mode);
   int old = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (old < 0) return errno == ENOENT ? std::string() : q(tmp) + " cannot be opened: " + reason(errno);
   std::string why;
   struct stat held {};
-  if (::fstat(old, &held) != 0 || !S_ISREG(held.st_mode)) {
+  if (::fstat(old, &held) != 0 || !S_ISREG(held.st_mode) || !mayBeOurs(held, fileOwner)) {
     why = notOurs(tmp, held.st_mode);
   } else if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
-    why = "another program is saving it (" + q(tmp) + " is in use)";
+    why = savingIt(tmp);
   } else if (::lstat(tmp.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
              ::unlink(tmp.c_str()) != 0) {
     why = "the new file " + q(tmp) + " of an earlier save could not be removed: " + reason(errno);
@@ -362,15 +408,21 @@ std::string clearStaleTemp(const std::string& tmp) {
 
 // The new file, open and locked; -1 with errno, and with why when the name
 // is taken by something that stays.
-int makeTemp(const std::string& tmp, std::string& why) {
+int makeTemp(const std::string& tmp, uid_t fileOwner, std::string& why) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::flock(fd, LOCK_EX | LOCK_NB);
-      return fd;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+      // Another run took it for a leftover between the making and the lock.
+      int err = errno;
+      if (err != EWOULDBLOCK) ::unlink(tmp.c_str());
+      ::close(fd);
+      why = err == EWOULDBLOCK ? savingIt(tmp)
+                               : q(tmp) + " cannot be locked: " + reason(err);
+      return -1;
     }
     if (errno != EEXIST) return -1;
-    if (!(why = clearStaleTemp(tmp)).empty()) return -1;
+    if (!(why = clearStaleTemp(tmp, fileOwner)).empty()) return -1;
   }
   errno = EEXIST;
   return -1;
@@ -408,19 +460,27 @@ std::string backupPath(const std::string& path, bool besideTheFile) {
 
 namespace {
 
-// leftoverBackup for a path that names a file, not a link. A backup that
-// a running save holds locked is in use, not left over.
-std::string leftoverBackupOf(const std::string& target) {
+// leftoverBackup for a path that names a file, not a link, of the user
+// `fileOwner`. A backup that a running save holds locked is in use, not left
+// over; a file no save of it can have made is no backup.
+std::string leftoverBackupOf(const std::string& target, uid_t fileOwner) {
   for (bool beside : {true, false}) {
     std::string backup = backupPath(target, beside);
     struct stat st {};
     if (::lstat(backup.c_str(), &st) != 0) continue;
-    if (!S_ISREG(st.st_mode)) return notOurs(backup, st.st_mode);
+    if (!S_ISREG(st.st_mode) || !mayBeOurs(st, fileOwner)) return notOurs(backup, st.st_mode);
     int fd = ::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) continue;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && !mayBeOurs(st, fileOwner)) {
+      ::close(fd);
+      return notOurs(backup, st.st_mode);
+    }
     bool inUse = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    // Removed by the save that held it, once done: no backup is left.
+    bool gone = fd >= 0 && !inUse && ::fstat(fd, &st) == 0 && st.st_nlink == 0;
     if (fd >= 0) ::close(fd);
-    if (inUse) return "it is being saved by another program (" + q(backup) + " is in use)";
+    if (inUse) return beingSaved(backup);
+    if (gone) continue;
     return "an earlier save was interrupted and left the old text in " + q(backup) +
            "; compare it with the file, then remove it";
   }
@@ -432,16 +492,19 @@ std::string leftoverBackupOf(const std::string& target) {
 std::string leftoverBackup(const std::string& path) {
   std::error_code ec;
   std::string target = std::filesystem::canonical(path, ec).string();
-  return ec ? std::string() : leftoverBackupOf(target);
+  struct stat st {};
+  if (ec) return {};
+  return leftoverBackupOf(target, ::stat(target.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1));
 }
 
 void removeLeftoverTemp(const std::string& path) {
   std::error_code ec;
   std::string target = std::filesystem::canonical(path, ec).string();
-  if (ec) return;
-  clearStaleTemp(tempPathOf(target));
+  struct stat st {};
+  if (ec || ::stat(target.c_str(), &st) != 0) return;
+  clearStaleTemp(tempPathOf(target), st.st_uid);
   // An in-place save may write its backup under a temporary name first.
-  for (bool beside : {true, false}) clearStaleTemp(tempPathOf(backupPath(target, beside)));
+  for (bool beside : {true, false}) clearStaleTemp(tempPathOf(backupPath(target, beside)), st.st_uid);
 }
 
 std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected,
@@ -460,6 +523,10 @@ std::string saveFileInPlace(const std::string& path, std::string_view bytes, con
     ::close(fd);
     return kChangedWhileOpen;
   }
+  if (beyondSizeLimit(bytes.size())) {
+    ::close(fd);
+    return reason(EFBIG);
+  }
   StopSignalsHeld held;
   // Beside the file, else in the state folder.
   std::string backup, why;
@@ -476,7 +543,12 @@ std::string saveFileInPlace(const std::string& path, std::string_view bytes, con
   }
   if (bfd < 0) {
     ::close(fd);
-    if (why.empty()) return leftoverBackup(path);
+    // Another run's backup took the name during this save; gone again, it
+    // was in use all the same.
+    if (why.empty()) {
+      std::string there = leftoverBackup(path);
+      return there.empty() ? beingSaved(backup) : there;
+    }
     return elsewhere ? "no room for a backup copy: " + why : why;
   }
   // Removes the backup once it is not needed; why it could not be.
@@ -524,6 +596,9 @@ std::string saveFileInPlace(const std::string& path, std::string_view bytes, con
       return result + "; the old text is kept in " + q(backup);
     }
   }
+  // Also after the old text was written back.
+  if (std::string lost = setIdBitsBack(fd, st); !lost.empty())
+    result = result.empty() ? "saved, but " + lost : joined(result, lost);
   // The file as written is what a later save must find.
   struct stat written {};
   if (!err && saved && ::fstat(fd, &written) == 0) *saved = identityOf(written);
@@ -542,14 +617,15 @@ std::string saveFile(const std::string& path, std::string_view bytes, const File
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return reason(errno);
   if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (std::string leftover = leftoverBackupOf(target); !leftover.empty()) return leftover;
+  if (std::string leftover = leftoverBackupOf(target, st.st_uid); !leftover.empty()) return leftover;
   if (expected && !same(st, *expected)) return kChangedWhileOpen;
+  if (beyondSizeLimit(bytes.size())) return reason(EFBIG);
   std::string folder = folderOf(target);
   if (st.st_nlink > 1 || appendOnly(folder)) return saveFileInPlace(target, bytes, expected, saved);
 
   StopSignalsHeld held;
   std::string tmp = tempPathOf(target), why;
-  int fd = makeTemp(tmp, why);
+  int fd = makeTemp(tmp, st.st_uid, why);
   if (fd < 0) return why.empty() ? saveFileInPlace(target, bytes, expected, saved) : why;
   step("temp-made");
   // Removes the new file; why it could not be.

@@ -1,8 +1,9 @@
 #pragma once
 // Saving a file the way careful editors do: the file keeps its identity
-// (mode, owner, group, links, extended attributes and so its ACL; only file
+// (mode, owner, group, links, extended attributes and so its ACL; file
 // capabilities go when a user other than root writes it in place, as the
-// kernel clears them on any such write), a change
+// kernel clears them on any such write, and so do set-id bits that user may
+// not set again, which the result names), a change
 // made by another program meanwhile is never overwritten, and no failure,
 // signal, kill or power loss part-way loses the old text.
 
@@ -39,8 +40,10 @@ inline constexpr const char* kChangedWhileOpen = "the file changed or could not 
 // is append-only gets nothing. With `expected`, a file that is no longer the
 // one read (another file now, or another size, modification or change time)
 // is refused. A file whose earlier save left a backup is refused while the
-// backup exists, and so is one whose temporary or backup name holds
-// something that is no file of ours. What a save made and could not remove
+// backup exists, or when another save's backup appears meanwhile, and so is
+// one whose temporary or backup name holds something that is no file of
+// ours (not a regular file, or one of neither the running user nor the
+// file's owner). A new text beyond the file size limit is refused first. What a save made and could not remove
 // is named in the result. The signals that
 // ask a program to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT) wait until the
 // save is done. Empty on success, else why it failed; the file then holds its

@@ -21,11 +21,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "ide/host/host.h"
 #include "platform/quoted_name.h"
@@ -103,9 +106,9 @@ void stopAtStep(const char* step) {
   if (gStopAt && std::strcmp(step, gStopAt) == 0) ::raise(gStopWith);
 }
 
-// Makes this process's file systems refuse unnamed files (O_TMPFILE), as
-// some do: openat with that flag fails with EOPNOTSUPP.
-bool withoutUnnamedFiles() {
+// Makes this process's calls of the system call `nr` fail with `err`; with
+// `flags`, only the calls whose argument `arg` holds one of them.
+bool failSystemCall(int nr, int err, int arg = -1, std::uint32_t flags = 0) {
 #if defined(__x86_64__)
   const std::uint32_t arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -113,21 +116,27 @@ bool withoutUnnamedFiles() {
 #else
   return false;
 #endif
-  sock_filter code[] = {
+  std::vector<sock_filter> code = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE & ~O_DIRECTORY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  if (arg >= 0) {
+    code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, flags, 1, 0));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(err)));
+  sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
+
+// Makes this process's file systems refuse unnamed files (O_TMPFILE), as
+// some do: openat with that flag fails with EOPNOTSUPP.
+bool withoutUnnamedFiles() { return failSystemCall(__NR_openat, EOPNOTSUPP, 2, __O_TMPFILE & ~O_DIRECTORY); }
 
 TEST_F(SaveFileTest, TheFileKeepsModeOwnerGroupAndLinks) {
   struct Case {
@@ -198,9 +207,9 @@ TEST_F(SaveFileTest, WhereNoNewFileCanBeMadeBesideItTheFileIsWrittenInPlace) {
   }
 }
 
-TEST_F(SaveFileTest, AWriteThatFailsPartWayLeavesTheOldText) {
-  // A file size limit stands in for a full disk: the new text does not fit,
-  // the old one does.
+TEST_F(SaveFileTest, AFileSizeLimitTheNewTextExceedsLeavesTheFileUntouched) {
+  // The new text does not fit the limit, the old one does; the limit is
+  // found before the first write, on either way of saving.
   std::string old(3000, 'o'), longer(100000, 'n');
   struct Case {
     const char* what;
@@ -213,6 +222,7 @@ TEST_F(SaveFileTest, AWriteThatFailsPartWayLeavesTheOldText) {
     if (c.linked) {
       ASSERT_EQ(::link(path.c_str(), (sandbox.root() + "/d/Link.pas").c_str()), 0);
     }
+    struct stat before = info(path);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     pid_t pid = ::fork();
@@ -234,6 +244,12 @@ TEST_F(SaveFileTest, AWriteThatFailsPartWayLeavesTheOldText) {
     ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(why, "File too large");
     EXPECT_EQ(readFile(path), old);
+    // Not a byte of it was written: its times are as they were.
+    struct stat after = info(path);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
     expectNoLeftovers(sandbox.root() + "/d", c.linked ? 2 : 1);
   }
 }
@@ -315,7 +331,8 @@ TEST_F(SaveFileTest, ASaveStoppedAtAnyStepLeavesTheOldTextTheNewOneOrTheOldInIts
       }
       std::string backup = path + ".idehost-backup";
       int status = inChild([&] {
-        ::signal(SIGQUIT, SIG_DFL);  // no core dump for a test
+        // As from a terminal, whatever runs the tests (nohup ignores SIGHUP).
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, SIG_DFL);
         struct rlimit noCore {};
         ::setrlimit(RLIMIT_CORE, &noCore);
         if (!unnamed && !withoutUnnamedFiles()) return 3;
@@ -580,6 +597,12 @@ std::string aclOf(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
 }
 constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20, kNone = ~0u;
 
+std::string modeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
 bool actAs(uid_t user, gid_t group) { return ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0; }
 
 TEST_F(SaveFileTest, AFoldersDefaultAclGivesNoOneAccessToTheFileItsBackupOrItsNewFile) {
@@ -635,39 +658,100 @@ TEST_F(SaveFileTest, AFoldersDefaultAclGivesNoOneAccessToTheFileItsBackupOrItsNe
   }
 }
 
+TEST_F(SaveFileTest, AUsersSaveKeepsTheSetIdBitsOrSaysTheyAreLost) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
+  shareWithOtherUsers();
+  const uid_t user = 1234;
+  const gid_t notTheirs = 2000;
+  const std::string lostGroupBit =
+      "saved, but the system cleared its set-group-ID bit when it was written, and this user may not set it again "
+      "(mode 2705 is now 0705)";
+  struct Case {
+    mode_t mode;
+    gid_t group;
+    bool linked;  // written in place
+    std::string why;
+    mode_t after;
+  };
+  for (const auto& c : {Case{04755, user, true, "", 04755}, Case{02755, user, true, "", 02755},
+                        Case{06775, user, true, "", 06775}, Case{06775, user, false, "", 06775},
+                        Case{02705, notTheirs, true, lostGroupBit, 0705},
+                        Case{02705, notTheirs, false, lostGroupBit, 0705}}) {
+    SCOPED_TRACE(modeText(c.mode) + (c.linked ? ", in place" : ", by rename"));
+    std::string folder = sandbox.root() + "/d";
+    fs::remove_all(folder);
+    std::string path = file("d/Unit1.pas", "old text");
+    ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    ASSERT_EQ(::chown(path.c_str(), user, c.group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.linked) {
+      ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int status = inChild([&] {
+      if (!actAs(user, user)) return 2;
+      std::string why = idehost::saveFile(path, "new text");
+      return ::write(fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 3;
+    });
+    ::close(fds[1]);
+    std::string why;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(readFile(path), "new text");
+    EXPECT_EQ(info(path).st_mode & 07777, c.after);
+    expectNoLeftovers(folder, c.linked ? 2 : 1);
+  }
+}
+
 TEST_F(SaveFileTest, WithoutAclsTheBackupIsReadableByNoGroupTheFileExcludes) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
   shareWithOtherUsers();
-  std::string folder = sandbox.root() + "/r";
-  fs::create_directories(folder);
-  // A file system without ACLs, in a mount namespace of the test's own.
-  int status = inChild([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("none", folder.c_str(), "ramfs", 0, nullptr) != 0)
-      return 3;
-    ::chmod(folder.c_str(), 0777);
-    std::string path = folder + "/Unit1.pas";
-    writeFile(path, "old text");
-    if (::link(path.c_str(), (folder + "/Link.pas").c_str()) != 0 || ::chown(path.c_str(), 1000, 1000) != 0 ||
-        ::chmod(path.c_str(), 0646) != 0)
-      return 4;
-    // Another user, who may write the file, saves it and is killed half-way.
-    int saved = inChild([&] {
-      if (!actAs(2000, 2000)) return 2;
-      gStopAt = "backup-flushed";
-      gStopWith = SIGKILL;
-      idehost::setSaveStepHook(stopAtStep);
-      idehost::saveFile(path, "new text");
-      return 0;
+  // The file is uid 1000's; uid 2000 of group 2000, who may write it, saves it.
+  struct Case {
+    mode_t mode;
+    gid_t group;
+    mode_t backup;  // what the backup gives its group and others
+  };
+  for (const auto& c : {// The backup can be given the file's group: as the file.
+                        Case{0660, 2000, 0040},
+                        // It cannot: the file's group, now among its others,
+                        // may read it only when the file lets both read.
+                        Case{0646, 1000, 0004}, Case{0646, 3000, 0004}, Case{0606, 3000, 0000}}) {
+    SCOPED_TRACE(modeText(c.mode) + ", group " + std::to_string(c.group));
+    std::string folder = sandbox.root() + "/r";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // A file system without ACLs, in a mount namespace of the test's own.
+    int status = inChild([&] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("none", folder.c_str(), "ramfs", 0, nullptr) != 0)
+        return 100;
+      ::chmod(folder.c_str(), 0777);
+      std::string path = folder + "/Unit1.pas";
+      writeFile(path, "old text");
+      if (::link(path.c_str(), (folder + "/Link.pas").c_str()) != 0 || ::chown(path.c_str(), 1000, c.group) != 0 ||
+          ::chmod(path.c_str(), c.mode) != 0)
+        return 101;
+      // Killed half-way, so the backup stays for a look.
+      int saved = inChild([&] {
+        if (!actAs(2000, 2000)) return 2;
+        gStopAt = "backup-flushed";
+        gStopWith = SIGKILL;
+        idehost::setSaveStepHook(stopAtStep);
+        idehost::saveFile(path, "new text");
+        return 0;
+      });
+      struct stat st {};
+      if (saved != 128 + SIGKILL || ::stat((path + ".idehost-backup").c_str(), &st) != 0) return 102;
+      return static_cast<int>(st.st_mode & 0077);
     });
-    struct stat st {};
-    if (saved != 128 + SIGKILL || ::stat((path + ".idehost-backup").c_str(), &st) != 0) return 5;
-    // Group 2000 may not read the file; others may.
-    bool groupReads = (st.st_mode & 0040) != 0 && st.st_gid != 1000;
-    return groupReads ? 1 : (st.st_mode & 0004) == 0004 ? 0 : 6;
-  });
-  if (status == 3) GTEST_SKIP() << "no mount namespace or ramfs here";
-  EXPECT_EQ(status, 0);
+    if (status == 100) GTEST_SKIP() << "no mount namespace or ramfs here";
+    EXPECT_EQ(status, static_cast<int>(c.backup));
+  }
 }
 
 TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused) {
@@ -675,8 +759,16 @@ TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused
     const char* what;
     std::function<void(const std::string&)> make;
     bool (*is)(const fs::path&);
+    bool needsRoot = false;
   };
   const Kind kinds[] = {
+      // Neither the running user's nor the file's owner's: no save made it.
+      {"another user's file",
+       [](const std::string& p) {
+         writeFile(p, "planted");
+         ASSERT_EQ(::chown(p.c_str(), 1234, 1234), 0);
+       },
+       [](const fs::path& p) { return fs::is_regular_file(fs::symlink_status(p)) && readFile(p) == "planted"; }, true},
       {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
        [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
       {"a directory", [](const std::string& p) { fs::create_directory(p); },
@@ -686,7 +778,7 @@ TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused
   };
   struct Where {
     const char* what;
-    std::string name;
+    std::string name;  // empty: the backup's name in the state folder
     bool linked;
   };
   // A folder name with a line break shows how the name is printed.
@@ -694,15 +786,23 @@ TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused
   for (const auto& kind : kinds)
   for (const auto& where : {Where{"the new file's name", ".Unit1.pas.idehost-tmp", false},
                             Where{"the backup's name", "Unit1.pas.idehost-backup", false},
-                            Where{"the backup's name, in place", "Unit1.pas.idehost-backup", true}}) {
+                            Where{"the backup's name, in place", "Unit1.pas.idehost-backup", true},
+                            Where{"the backup's name in the state folder", "", true}}) {
     SCOPED_TRACE(std::string(kind.what) + " at " + where.what + " in " + dir);
+    if (kind.needsRoot && ::geteuid() != 0) {
+      std::cout << "skipped " << kind.what << ": only the superuser can give a file to another user\n";
+      continue;
+    }
     fs::remove_all(sandbox.root() + "/" + dir);
+    fs::remove_all(sandbox.root() + "/state");
     std::string path = file(dir + "/Unit1.pas", "old text");
     std::string folder = sandbox.root() + "/" + dir;
     if (where.linked) {
       ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
     }
-    std::string inTheWay = folder + "/" + where.name;
+    bool inState = where.name.empty();
+    std::string inTheWay = inState ? idehost::backupPath(path, false) : folder + "/" + where.name;
+    fs::create_directories(fs::path(inTheWay).parent_path());
     kind.make(inTheWay);
     std::string expected = platform::quotedName(inTheWay) + " is " + kind.what + ", not a file idehost made; it is left alone";
     // Nothing may wait on it: a run that hangs is ended by the alarm.
@@ -715,11 +815,12 @@ TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused
       return 0;
     });
     ASSERT_EQ(status, 0);
-    bool atBackup = where.name.ends_with("backup");
+    bool atBackup = inState || where.name.ends_with("backup");
     EXPECT_EQ(readFile(out), (atBackup ? expected : "") + "|" + expected);
     EXPECT_EQ(readFile(path), "old text");
     EXPECT_TRUE(kind.is(inTheWay));
-    expectNoLeftovers(folder, where.linked ? 3 : 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+              (where.linked ? 2 : 1) + (inState ? 0 : 1));
   }
 }
 
@@ -761,6 +862,76 @@ TEST_F(SaveFileTest, ABackupInUseByAnotherSaveIsNotCalledInterrupted) {
     EXPECT_EQ(idehost::leftoverBackup(path), "");
     expectNoLeftovers(sandbox.root() + "/d", 2);
   }
+}
+
+TEST_F(SaveFileTest, ALockThatCannotBeTakenRefusesTheFile) {
+  // Other runs tell a file a save still uses by its lock: without one, the
+  // save does not go on.
+  struct Case {
+    const char* what;
+    bool linked;
+    std::string why;
+  };
+  std::string folder = sandbox.root() + "/d";
+  for (const auto& c : {Case{"replaced by rename", false, folder + "/.Unit1.pas.idehost-tmp cannot be locked: No locks available"},
+                        Case{"written in place", true, "cannot make a backup copy: No locks available"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    std::string path = file("d/Unit1.pas", "old text");
+    if (c.linked) {
+      ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
+    }
+    std::string out = sandbox.root() + "/why";
+    int status = inChild([&] {
+      if (!failSystemCall(__NR_flock, ENOLCK)) return 3;
+      writeFile(out, idehost::saveFile(path, "new text"));
+      return 0;
+    });
+    if (status == 3) GTEST_SKIP() << "no seccomp filters here";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readFile(out), c.why);
+    EXPECT_EQ(readFile(path), "old text");
+    expectNoLeftovers(folder, c.linked ? 2 : 1);
+  }
+}
+
+TEST_F(SaveFileTest, ABackupThatComesAndGoesDuringASaveRefusesTheFile) {
+  std::string path = file("d/Unit1.pas", "old text");
+  std::string folder = sandbox.root() + "/d", backup = path + ".idehost-backup";
+  ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
+  int probe = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files here";
+  ::close(probe);
+  // Other runs make their backups as a save does, locked before named, and
+  // remove them again, as fast as they can.
+  std::atomic<bool> stop{false};
+  std::thread others([&] {
+    char self[64];
+    while (!stop) {
+      int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+      ::flock(fd, LOCK_EX);
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+      if (::linkat(AT_FDCWD, self, AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0) ::unlink(backup.c_str());
+      ::close(fd);
+    }
+  });
+  std::string inUse = "it is being saved by another program (" + backup + " is in use)";
+  int refused = 0;
+  for (int attempt = 0; attempt < 1000 && !HasFailure(); ++attempt) {
+    writeFile(path, "old text");
+    std::string why = idehost::saveFileInPlace(path, "new text");
+    // Done only with the new text in the file; refused, with the old text.
+    if (why.empty()) {
+      EXPECT_EQ(readFile(path), "new text") << "attempt " << attempt;
+    } else {
+      ++refused;
+      EXPECT_EQ(why, inUse);
+      EXPECT_EQ(readFile(path), "old text");
+    }
+  }
+  stop = true;
+  others.join();
+  EXPECT_GT(refused, 0) << "the other runs never met the save";
 }
 
 // Sets or clears a file's append-only flag; false where the file system
