@@ -26,7 +26,8 @@ Sandbox::Sandbox() {
 }
 
 void Sandbox::makeRoot(const std::string& base) {
-  std::string pattern = base + "/qm-test-XXXXXX";
+  // A TMPDIR with a trailing slash must not give paths with two.
+  std::string pattern = (std::filesystem::path(base).lexically_normal() / "qm-test-XXXXXX").string();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   root_ = ::mkdtemp(buf.data());
