@@ -1,8 +1,7 @@
 #include "engine/entry/engine_stack.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,27 +10,55 @@
 #include <cstring>
 #include <exception>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "engine/tree/construct.h"
 
 namespace engine {
 
 namespace {
 
+// The address sanitizer must be told when the thread moves to another stack
+// and back, or it takes the other stack's frames for overflows.
+#if defined(__SANITIZE_ADDRESS__)
+void StartSwitch(void** fakeStack, const void* bottom, std::size_t size) {
+  __sanitizer_start_switch_fiber(fakeStack, bottom, size);
+}
+void FinishSwitch(void* fakeStack, const void** bottom, std::size_t* size) {
+  __sanitizer_finish_switch_fiber(fakeStack, bottom, size);
+}
+#else
+void StartSwitch(void**, const void*, std::size_t) {}
+void FinishSwitch(void*, const void**, std::size_t*) {}
+#endif
+
 struct Job {
   const std::function<void()>* work;
   std::exception_ptr thrown;
+  ucontext_t caller;
+  ucontext_t onStack;
+  void* callerFakeStack = nullptr;
+  const void* callerBottom = nullptr;
+  std::size_t callerSize = 0;
 };
 
-// An exception must not leave the thread's function (that would end the
-// process): it is kept and thrown again on the waiting thread.
-void* RunJob(void* arg) {
-  auto* job = static_cast<Job*>(arg);
+thread_local Job* tStarting = nullptr;
+
+// The function at the bottom of the stack. An exception must not leave it
+// (that would end the process): it is kept and thrown again on the caller's
+// stack. Returning goes back to the caller.
+void RunJob() {
+  Job* job = tStarting;
+  FinishSwitch(nullptr, &job->callerBottom, &job->callerSize);
   try {
     (*job->work)();
   } catch (...) {
     job->thrown = std::current_exception();
   }
-  return nullptr;
+  // Null: this stack is left for good.
+  StartSwitch(nullptr, job->callerBottom, job->callerSize);
 }
 
 std::string Reason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
@@ -48,9 +75,12 @@ std::size_t EngineStackBytes(int levels) {
   return static_cast<std::size_t>(std::max(levels, 0)) * kStackBytesPerLevel + kStackBytesAroundTree;
 }
 
-// The stack is mapped here rather than by the thread library: reserved
-// without being committed, so only the pages a deep tree touches cost memory,
-// and with a guard area below it that ends a run past its end at once.
+// The stack is mapped here: reserved without being committed, so only the
+// pages a deep tree touches cost memory, and with a guard area below it that
+// ends a run past its end at once. The work runs on the calling thread, which
+// only switches stacks: a thread of its own could be refused for a passing
+// reason, would run where the host's scheduling does not expect it, and would
+// leave the C library's memory pool for threads behind in the address space.
 std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom) {
   if (noRoom) *noRoom = false;
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -69,29 +99,22 @@ std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work
   ::madvise(mapping, size + guard, MADV_NOHUGEPAGE);
   auto* base = static_cast<char*>(mapping);
   std::string failed;
-  Job job{&work, nullptr};
-  pthread_attr_t attr;
+  Job job{};
+  job.work = &work;
   if (::mprotect(base, guard, PROT_NONE) != 0) {
     failed = Reason("cannot protect the guard area of a stack", errno);
-  } else if (int error = ::pthread_attr_init(&attr); error != 0) {
-    failed = Reason("cannot start a thread", error);
+  } else if (::getcontext(&job.onStack) != 0) {
+    failed = Reason("cannot switch to a stack", errno);
   } else {
-    // On the caller's processor, which waits meanwhile: a process that ran on
-    // one processor only unmaps the stack without interrupting the others.
-    if (int cpu = ::sched_getcpu(); cpu >= 0) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      CPU_SET(cpu, &set);
-      ::pthread_attr_setaffinity_np(&attr, sizeof set, &set);
-    }
-    pthread_t thread;
-    error = ::pthread_attr_setstack(&attr, base + guard, size);
-    if (error == 0) error = ::pthread_create(&thread, &attr, RunJob, &job);
-    if (error == 0)
-      ::pthread_join(thread, nullptr);
-    else
-      failed = Reason("cannot start a thread", error);
-    ::pthread_attr_destroy(&attr);
+    job.onStack.uc_stack.ss_sp = base + guard;
+    job.onStack.uc_stack.ss_size = size;
+    job.onStack.uc_link = &job.caller;
+    ::makecontext(&job.onStack, RunJob, 0);
+    tStarting = &job;
+    StartSwitch(&job.callerFakeStack, base + guard, size);
+    if (::swapcontext(&job.caller, &job.onStack) != 0) failed = Reason("cannot switch to a stack", errno);
+    FinishSwitch(job.callerFakeStack, nullptr, nullptr);
+    tStarting = nullptr;
   }
   ::munmap(mapping, size + guard);
   if (job.thrown) std::rethrow_exception(job.thrown);

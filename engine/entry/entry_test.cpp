@@ -227,6 +227,29 @@ TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
   }
 }
 
+long AddressSpaceKilobytes() {
+  std::string status = testing_support::readFile("/proc/self/status");
+  auto at = status.find("VmSize:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 7));
+}
+
+// What a call reserves goes with it: a host that formats many files keeps
+// the address space of one.
+TEST_F(EntryTest, ManyCallsTakeNoMoreAddressSpaceThanOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps its own memory as it goes";
+#endif
+  EngineHarness engine;
+  std::string source = "program P;\nbegin\n";
+  for (int i = 0; i < 2000; ++i) source += "  Total := Total + Values[" + std::to_string(i) + "] * 2;\n";
+  source += "end.\n";
+  const long before = AddressSpaceKilobytes();
+  ASSERT_GT(before, 0);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(engine.call(source), 0) << i;
+  const long after = AddressSpaceKilobytes();
+  EXPECT_LT(after, before + 8192) << before << " KB before the calls, " << after << " KB after";
+}
+
 TEST_F(EntryTest, AnInputBufferThatCannotBeHadEndsTheCallWithItsBox) {
   EngineHarness engine;
   platform::memory::failAllocation(1);

@@ -64,7 +64,7 @@ constexpr const char* kUnknownException = "System Error. An unknown exception en
 
 // The driver runs on a stack of its own, sized for the deepest tree the
 // source can make; the failed construct is destroyed there too, and the box
-// is shown from the calling thread.
+// is shown from the caller's own stack.
 int Parser::Run() {
   const InputManager& input = gTokenizer->Input();
   std::optional<std::string> failure;
