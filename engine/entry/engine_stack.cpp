@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -21,8 +23,11 @@ namespace engine {
 namespace {
 
 // The address sanitizer must be told when the thread moves to another stack
-// and back, or it takes the other stack's frames for overflows.
+// and back, or it takes the other stack's frames for overflows; and a new
+// stack may lie where the marks of an old one are still kept. (Its own
+// handling of swapcontext would do the same, with a warning on every run.)
 #if defined(__SANITIZE_ADDRESS__)
+void Unpoison(void* stack, std::size_t size) { ASAN_UNPOISON_MEMORY_REGION(stack, size); }
 void StartSwitch(void** fakeStack, const void* bottom, std::size_t size) {
   __sanitizer_start_switch_fiber(fakeStack, bottom, size);
 }
@@ -30,6 +35,7 @@ void FinishSwitch(void* fakeStack, const void** bottom, std::size_t* size) {
   __sanitizer_finish_switch_fiber(fakeStack, bottom, size);
 }
 #else
+void Unpoison(void*, std::size_t) {}
 void StartSwitch(void**, const void*, std::size_t) {}
 void FinishSwitch(void*, const void**, std::size_t*) {}
 #endif
@@ -42,15 +48,15 @@ struct Job {
   void* callerFakeStack = nullptr;
   const void* callerBottom = nullptr;
   std::size_t callerSize = 0;
+  volatile bool back = false;
 };
-
-thread_local Job* tStarting = nullptr;
 
 // The function at the bottom of the stack. An exception must not leave it
 // (that would end the process): it is kept and thrown again on the caller's
-// stack. Returning goes back to the caller.
-void RunJob() {
-  Job* job = tStarting;
+// stack. Returning goes back to the caller. The job's address comes in two
+// halves, as the arguments of a function started on a new stack are ints.
+void RunJob(unsigned high, unsigned low) {
+  auto* job = reinterpret_cast<Job*>(static_cast<std::uintptr_t>(std::uint64_t{high} << 32 | low));
   FinishSwitch(nullptr, &job->callerBottom, &job->callerSize);
   try {
     (*job->work)();
@@ -109,12 +115,22 @@ std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work
     job.onStack.uc_stack.ss_sp = base + guard;
     job.onStack.uc_stack.ss_size = size;
     job.onStack.uc_link = &job.caller;
-    ::makecontext(&job.onStack, RunJob, 0);
-    tStarting = &job;
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(&job);
+    ::makecontext(&job.onStack, reinterpret_cast<void (*)()>(RunJob), 2, static_cast<unsigned>(address >> 32),
+                  static_cast<unsigned>(address));
+    Unpoison(base + guard, size);
     StartSwitch(&job.callerFakeStack, base + guard, size);
-    if (::swapcontext(&job.caller, &job.onStack) != 0) failed = Reason("cannot switch to a stack", errno);
+    // getcontext returns a second time when RunJob has returned.
+    job.back = false;
+    if (::getcontext(&job.caller) != 0) {
+      failed = Reason("cannot switch to a stack", errno);
+    } else if (!job.back) {
+      job.back = true;
+      ::setcontext(&job.onStack);
+      failed = Reason("cannot switch to a stack", errno);
+    }
     FinishSwitch(job.callerFakeStack, nullptr, nullptr);
-    tStarting = nullptr;
+    Unpoison(base + guard, size);
   }
   ::munmap(mapping, size + guard);
   if (job.thrown) std::rethrow_exception(job.thrown);
