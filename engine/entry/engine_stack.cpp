@@ -142,10 +142,17 @@ EngineStackRun RunOnEngineStack(int levels, const std::function<void()>& work) {
   constexpr int kFewestLevels = 64;
   EngineStackRun run;
   for (;;) {
-    SetNestingLimit(levels);
+    const std::size_t bytes = EngineStackBytes(levels);
     bool noRoom = false;
     try {
-      run.failed = RunOnStack(EngineStackBytes(levels), work, &noRoom);
+      run.failed = RunOnStack(
+          bytes,
+          [&] {
+            // This frame is at the top of the stack.
+            SetNestingLimit(levels, __builtin_frame_address(0), bytes);
+            work();
+          },
+          &noRoom);
     } catch (...) {
       SetNestingLimit(kMaxNestingDepth);
       throw;

@@ -214,12 +214,17 @@ TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
     std::string box;     // the box begins with this
     std::string ending;  // and ends with this
   };
+  // Past the nesting limit, whatever the stack: no memory would let it format.
+  std::string ifThen = "program P;begin ";
+  for (int i = 0; i < 30000; ++i) ifThen += "if then ";
+  ifThen += "a:=1 end.";
   // 10000 arms take 20000 levels, 24000 arms 48000; a whole stack for
-  // either takes about 100 MB.
+  // either takes about 100 MB, as for ifThen.
   for (const Case& c : {Case{small, 40L << 20, 0, "", ""},
                         Case{small, 512L << 10, 1, noStack, " MB for a stack: Cannot allocate memory."},
                         Case{chain(10000), 80L << 20, 0, "", ""},
-                        Case{chain(24000), 80L << 20, 1, "LINE:", "System Error. The engine cannot reserve 98.7 MB for a stack: Cannot allocate memory."}}) {
+                        Case{chain(24000), 80L << 20, 1, "LINE:", "System Error. The engine cannot reserve 98.7 MB for a stack: Cannot allocate memory."},
+                        Case{ifThen, 80L << 20, 1, "LINE:1, Parsing Error in <", ">, constructs nested too deeply."}}) {
     LimitedRun run = FormatWithAddressSpaceLeft(engine, c.source, c.room);
     EXPECT_EQ(run.result, c.result) << run.box;
     EXPECT_EQ(run.box.rfind(c.box, 0), 0u) << run.box;

@@ -91,8 +91,9 @@ int Parser::Run() {
     failure = kUnknownException;
   }
   if (!stack.failed.empty()) return Fail("System Error. The engine " + stack.failed + ".");
-  // A tree deeper than the smaller stack holds: the stack is what failed.
-  if (failure && !stack.shortened.empty() && NestingNestingRefused())
+  // A tree deeper than the smaller stack holds, within the nesting limit:
+  // the stack is what failed.
+  if (failure && !stack.shortened.empty() && NestingRefusedForTheStack())
     return Fail("System Error. The engine " + stack.shortened + ".");
   return failure ? Fail(*failure) : 0;
 }
