@@ -12,6 +12,13 @@
 #include <exception>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define QM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef QM_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -26,7 +33,7 @@ namespace {
 // and back, or it takes the other stack's frames for overflows; and a new
 // stack may lie where the marks of an old one are still kept. (Its own
 // handling of swapcontext would do the same, with a warning on every run.)
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef QM_ADDRESS_SANITIZER
 void Unpoison(void* stack, std::size_t size) { ASAN_UNPOISON_MEMORY_REGION(stack, size); }
 void StartSwitch(void** fakeStack, const void* bottom, std::size_t size) {
   __sanitizer_start_switch_fiber(fakeStack, bottom, size);
