@@ -32,9 +32,10 @@ struct EngineStackRun {
 };
 
 // Runs work on the stack that a tree of so many levels needs, with the
-// nesting limit set to them. Where the address space is short, on a stack
-// for half as many levels, and so on: a source nested less deeply still
-// formats.
+// nesting limit set to them and to where the stack lies. Where the address
+// space is short, on a stack for half as many levels, and so on: a source
+// nested less deeply still formats, and one past the nesting limit is still
+// told as such (SetNestingLimit).
 EngineStackRun RunOnEngineStack(int levels, const std::function<void()>& work);
 
 }  // namespace engine
