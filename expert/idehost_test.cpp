@@ -558,6 +558,47 @@ TEST_F(IdehostTest, PeakMemoryDoesNotGrowWithTheNumberOfFiles) {
   EXPECT_LT(many, few + 2048) << few << " KB for 10 files, " << many << " KB for 300";
 }
 
+// Under an address-space limit, a file of a many-file run formats wherever
+// it formats alone: the files before it leave nothing behind. The deep file
+// needs its whole stack; the files before it need the heap.
+TEST_F(IdehostTest, UnderAnAddressSpaceLimitAFileFormatsInARunWhereItFormatsAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+  // The else part's if keeps the chain's level, so the output stays small.
+  ASSERT_TRUE(platform::registry::Key::create(settings::store::kHive, std::string(settings::store::kRoot) +
+                                                                          "\\Settings\\Default\\Constructs\\If")
+                  ->setSubkeyDefault("Indents\\Else\\SingleLine", "0"));
+  std::string deep = "program P;\r\nbegin\r\nif a = 0 then x := 0\r\n";
+  for (int i = 1; i < 24000; ++i) deep += "else if a = " + std::to_string(i) + " then x := " + std::to_string(i) + "\r\n";
+  deep += "else x := -1;\r\nend.\r\n";
+  std::string small = "program P;\r\n{ " + std::string(200, 'c') + " }\r\nbegin\r\n";
+  for (int i = 0; i < 200; ++i) small += "a:=Values[" + std::to_string(i) + "];\r\n";
+  small += "end.\r\n";
+  auto underLimit = [&](long kilobytes, const std::vector<std::string>& files) {
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < files.size(); ++i) args.push_back(file("limit/f" + std::to_string(i) + ".pas", files[i]));
+    return idehost(args, [kilobytes] {
+      struct rlimit limit {
+        static_cast<rlim_t>(kilobytes) << 10, static_cast<rlim_t>(kilobytes) << 10
+      };
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+  };
+  // The least address space, to a megabyte, in which the deep file formats alone.
+  long fails = 16 << 10, formats = 1 << 20;
+  ASSERT_EQ(underLimit(formats, {deep}).status, 0);
+  while (formats - fails > 1024) {
+    long mid = (fails + formats) / 2;
+    (underLimit(mid, {deep}).status == 0 ? formats : fails) = mid;
+  }
+  std::vector<std::string> run(30, small);
+  run.push_back(deep);
+  Outcome r = underLimit(formats + 1024, run);
+  EXPECT_EQ(r.status, 0) << formats << " KB: " << r.err;
+  EXPECT_EQ(r.err, "idehost: 31 formatted, 0 unchanged, 0 refused\n");
+}
+
 // The system reads "link/../U.pas" in the folder above the one the link
 // points to, not beside the link: every step works on that file and names it.
 TEST_F(IdehostTest, APathWithDotDotAfterALinkIsTheFileTheSystemOpens) {

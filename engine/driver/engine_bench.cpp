@@ -122,7 +122,7 @@ void BM_EngineCall(benchmark::State& state) {
   state.counters["peak_bytes_per_source_byte"] = peakPerByte;
   state.counters["source_bytes"] = static_cast<double>(program.size());
 }
-// Wall time: the call does its work on a thread of its own.
+// Wall time: what the host waits for a call.
 BENCHMARK(BM_EngineCall)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

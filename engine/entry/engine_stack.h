@@ -1,7 +1,7 @@
 #pragma once
 // The engine walks its construct trees by recursion, a few frames for every
-// level of nesting, so a call runs on a thread of its own whose stack is
-// sized for the deepest tree its source can make.
+// level of nesting, so a call runs on a stack of its own sized for the
+// deepest tree its source can make.
 
 #include <cstddef>
 #include <functional>
@@ -16,11 +16,11 @@ int NestingLevelsFor(std::size_t sourceBytes);
 // The stack a tree of so many levels needs, with the frames around it.
 std::size_t EngineStackBytes(int levels);
 
-// Runs work on a thread with a stack of the given size and waits for it; an
+// Runs work on a stack of the given size, on the calling thread; an
 // exception work throws is thrown again here. Answers an empty text, or,
-// without running work, why no such thread could be had (the step that
-// failed and the system's reason); *noRoom tells whether the stack's address
-// space was refused.
+// without running work, why no such stack could be had (the step that failed
+// and the system's reason); *noRoom tells whether the stack's address space
+// was refused.
 std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom = nullptr);
 
 struct EngineStackRun {
@@ -32,9 +32,10 @@ struct EngineStackRun {
 };
 
 // Runs work on the stack that a tree of so many levels needs, with the
-// nesting limit set to them. Where the address space is short, on a stack
-// for half as many levels, and so on: a source nested less deeply still
-// formats.
+// nesting limit set to them and to where the stack lies. Where the address
+// space is short, on a stack for half as many levels, and so on: a source
+// nested less deeply still formats, and one past the nesting limit is still
+// told as such (SetNestingLimit).
 EngineStackRun RunOnEngineStack(int levels, const std::function<void()>& work);
 
 }  // namespace engine

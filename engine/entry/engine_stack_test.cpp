@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,11 +15,53 @@ namespace {
 
 using engine::RunOnStack;
 
-TEST(EngineStack, WorkRunsOnAThreadOfItsOwn) {
+// The host's thread does the work: nothing can refuse to start it, and it
+// stays on the processors the host allowed it, all of them.
+TEST(EngineStack, WorkRunsOnTheCallersThreadWithItsProcessors) {
+  cpu_set_t allowed;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two);
+  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "one processor only";
+  ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof two, &two), 0);
   const pthread_t caller = ::pthread_self();
-  bool elsewhere = false;
-  EXPECT_EQ(RunOnStack(1 << 20, [&] { elsewhere = !::pthread_equal(::pthread_self(), caller); }), "");
-  EXPECT_TRUE(elsewhere);
+  bool here = false;
+  cpu_set_t during;
+  CPU_ZERO(&during);
+  EXPECT_EQ(RunOnStack(1 << 20, [&] {
+              here = ::pthread_equal(::pthread_self(), caller);
+              ::sched_getaffinity(0, sizeof during, &during);
+            }),
+            "");
+  ::pthread_setaffinity_np(::pthread_self(), sizeof allowed, &allowed);
+  EXPECT_TRUE(here);
+  EXPECT_TRUE(CPU_EQUAL(&during, &two)) << CPU_COUNT(&during) << " processors allowed instead of 2";
+}
+
+// Deeper than the caller's own stack of 256 KB goes.
+TEST(EngineStack, WorkRunsOnTheStackItAskedFor) {
+  struct Deep {
+    static int Down(int levels) {
+      volatile char frame[1024];
+      frame[0] = static_cast<char>(levels);
+      return levels == 0 ? frame[0] : Down(levels - 1) + frame[0];
+    }
+  };
+  pthread_attr_t attr;
+  ASSERT_EQ(::pthread_attr_init(&attr), 0);
+  ASSERT_EQ(::pthread_attr_setstacksize(&attr, 256 << 10), 0);
+  std::string why = "not run";
+  auto run = [](void* result) -> void* {
+    *static_cast<std::string*>(result) = RunOnStack(8 << 20, [] { Deep::Down(4000); });
+    return nullptr;
+  };
+  pthread_t thread;
+  ASSERT_EQ(::pthread_create(&thread, &attr, run, &why), 0);
+  ::pthread_join(thread, nullptr);
+  ::pthread_attr_destroy(&attr);
+  EXPECT_EQ(why, "");
 }
 
 TEST(EngineStack, AnExceptionOfTheWorkIsThrownOnTheCallersThread) {

@@ -214,17 +214,45 @@ TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
     std::string box;     // the box begins with this
     std::string ending;  // and ends with this
   };
+  // Past the nesting limit, whatever the stack: no memory would let it format.
+  std::string ifThen = "program P;begin ";
+  for (int i = 0; i < 30000; ++i) ifThen += "if then ";
+  ifThen += "a:=1 end.";
   // 10000 arms take 20000 levels, 24000 arms 48000; a whole stack for
-  // either takes about 100 MB.
+  // either takes about 100 MB, as for ifThen.
   for (const Case& c : {Case{small, 40L << 20, 0, "", ""},
                         Case{small, 512L << 10, 1, noStack, " MB for a stack: Cannot allocate memory."},
                         Case{chain(10000), 80L << 20, 0, "", ""},
-                        Case{chain(24000), 80L << 20, 1, "LINE:", "System Error. The engine cannot reserve 98.7 MB for a stack: Cannot allocate memory."}}) {
+                        Case{chain(24000), 80L << 20, 1, "LINE:", "System Error. The engine cannot reserve 98.7 MB for a stack: Cannot allocate memory."},
+                        Case{ifThen, 80L << 20, 1, "LINE:1, Parsing Error in <", ">, constructs nested too deeply."}}) {
     LimitedRun run = FormatWithAddressSpaceLeft(engine, c.source, c.room);
     EXPECT_EQ(run.result, c.result) << run.box;
     EXPECT_EQ(run.box.rfind(c.box, 0), 0u) << run.box;
     EXPECT_TRUE(run.box.ends_with(c.ending)) << run.box;
   }
+}
+
+long AddressSpaceKilobytes() {
+  std::string status = testing_support::readFile("/proc/self/status");
+  auto at = status.find("VmSize:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 7));
+}
+
+// What a call reserves goes with it: a host that formats many files keeps
+// the address space of one.
+TEST_F(EntryTest, ManyCallsTakeNoMoreAddressSpaceThanOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps its own memory as it goes";
+#endif
+  EngineHarness engine;
+  std::string source = "program P;\nbegin\n";
+  for (int i = 0; i < 2000; ++i) source += "  Total := Total + Values[" + std::to_string(i) + "] * 2;\n";
+  source += "end.\n";
+  const long before = AddressSpaceKilobytes();
+  ASSERT_GT(before, 0);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(engine.call(source), 0) << i;
+  const long after = AddressSpaceKilobytes();
+  EXPECT_LT(after, before + 8192) << before << " KB before the calls, " << after << " KB after";
 }
 
 TEST_F(EntryTest, AnInputBufferThatCannotBeHadEndsTheCallWithItsBox) {

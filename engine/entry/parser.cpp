@@ -64,7 +64,7 @@ constexpr const char* kUnknownException = "System Error. An unknown exception en
 
 // The driver runs on a stack of its own, sized for the deepest tree the
 // source can make; the failed construct is destroyed there too, and the box
-// is shown from the calling thread.
+// is shown from the caller's own stack.
 int Parser::Run() {
   const InputManager& input = gTokenizer->Input();
   std::optional<std::string> failure;
@@ -91,8 +91,9 @@ int Parser::Run() {
     failure = kUnknownException;
   }
   if (!stack.failed.empty()) return Fail("System Error. The engine " + stack.failed + ".");
-  // A tree deeper than the smaller stack holds: the stack is what failed.
-  if (failure && !stack.shortened.empty() && NestingNestingRefused())
+  // A tree deeper than the smaller stack holds, within the nesting limit:
+  // the stack is what failed.
+  if (failure && !stack.shortened.empty() && NestingRefusedForTheStack())
     return Fail("System Error. The engine " + stack.shortened + ".");
   return failure ? Fail(*failure) : 0;
 }

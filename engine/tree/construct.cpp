@@ -18,7 +18,10 @@ std::int16_t gContextId = 0;
 
 int Construct::gNestingDepth = 0;
 int Construct::gNestingLimit = kMaxNestingDepth;
-bool Construct::gNestingRefused = false;
+bool Construct::gPastTheStack = false;
+bool Construct::gNestingRefusedForTheStack = false;
+const char* Construct::gStackTop = nullptr;
+const char* Construct::gStackBottom = nullptr;
 
 std::int16_t ContextConstructId() { return gContextId; }
 void SetContextConstructId(std::int16_t id) { gContextId = id; }
@@ -26,11 +29,16 @@ void SetContextConstructId(std::int16_t id) { gContextId = id; }
 void ResetConstructState() {
   gContextId = 0;
   Construct::gNestingDepth = 0;
-  Construct::gNestingRefused = false;
+  Construct::gPastTheStack = false;
+  Construct::gNestingRefusedForTheStack = false;
 }
 
-void SetNestingLimit(int levels) { Construct::gNestingLimit = std::min(levels, kMaxNestingDepth); }
-bool NestingNestingRefused() { return Construct::gNestingRefused; }
+void SetNestingLimit(int levels, const void* stackTop, std::size_t stackBytes) {
+  Construct::gNestingLimit = std::min(levels, kMaxNestingDepth);
+  Construct::gStackTop = static_cast<const char*>(stackTop);
+  Construct::gStackBottom = stackTop ? Construct::gStackTop - stackBytes : nullptr;
+}
+bool NestingRefusedForTheStack() { return Construct::gNestingRefusedForTheStack; }
 
 bool IsCompilerDirective(const Token& t) {
   if (t.Kind != kKindBlockComment) return false;
@@ -57,14 +65,29 @@ Construct& Construct::ParseChild(ConstructId id, Token* first, int terminationSe
   held.release();
   NestingLevel level(*this, *child, first);
   child->Parse(first, terminationSet);
+  level.Parsed(*child);
   MayHoldLineBreak |= child->MayHoldLineBreak;
   return *child;
 }
 
-void Construct::FailNesting(Construct& child, Token* first) {
+// Past the levels of this call's stack the parse goes on while at least as
+// much of the stack is left as it took, and the frames around the tree:
+// destroying the tree later, from the top, has room even for frames twice a
+// parse's.
+void Construct::PastTheStack(Construct& child, Token* first) {
+  if (gNestingDepth >= kMaxNestingDepth) FailNesting(child, first, false);
+  if (!gStackBottom) FailNesting(child, first, true);
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (here - gStackBottom < (gStackTop - here) + static_cast<std::ptrdiff_t>(kStackBytesAroundTree))
+    FailNesting(child, first, true);
+  gPastTheStack = true;
+}
+
+void Construct::FailNesting(Construct& child, Token* first, bool forTheStack) {
   const char* title = ConstructTitle(child.Id);
-  child.AppendChild(first);
-  gNestingRefused = true;
+  if (first) child.AppendChild(first);
+  gPastTheStack = false;
+  gNestingRefusedForTheStack = forTheStack;
   fail(std::string("Parsing Error in <") + (title ? title : ConstructName(child.Id)) +
        ">, constructs nested too deeply.");
 }

@@ -43,10 +43,14 @@ inline constexpr std::size_t kStackBytesPerLevel = 2048;
 inline constexpr std::size_t kStackBytesAroundTree = 1u << 20;
 
 // The levels the stack of this call was sized for (kMaxNestingDepth until
-// set): a deeper tree ends in the same parse error as one past the limit.
-void SetNestingLimit(int levels);
-// Whether the walk begun last was refused for nesting too deeply.
-bool NestingNestingRefused();
+// set), and where that stack lies: its top as the walk begins and its size.
+// A deeper tree is refused; but first, as far as that stack has room, the
+// parse goes on, to tell a source past the nesting limit itself from one
+// that only this stack cannot hold.
+void SetNestingLimit(int levels, const void* stackTop = nullptr, std::size_t stackBytes = 0);
+// Whether the walk begun last was refused for a tree deeper than its stack
+// holds, though not past the nesting limit itself.
+bool NestingRefusedForTheStack();
 
 // Starts a fresh walk: context id 0, no nesting. Called once per engine call.
 void ResetConstructState();
@@ -155,6 +159,7 @@ class Construct : public Node {
     held.release();
     NestingLevel level(*this, *child, first);
     child->Parse(first, terminationSet);  // a direct call for a final class
+    level.Parsed(*child);
     MayHoldLineBreak |= child->MayHoldLineBreak;
     return *child;
   }
@@ -193,28 +198,38 @@ class Construct : public Node {
 
   // Appends a starting sub-construct and counts it as one level deeper for
   // as long as its Parse runs; past the nesting limit the sub-construct
-  // takes first and fails.
+  // takes first and fails. A tree past the levels of this call's stack is
+  // parsed on as far as the stack has room, and fails once the outermost
+  // sub-construct above it is parsed, before anything of it is laid out.
   class NestingLevel {
    public:
-    NestingLevel(Construct& parent, Construct& child, Token* first) {
+    NestingLevel(Construct& parent, Construct& child, Token* first) : depth_(gNestingDepth) {
       parent.AppendChild(&child);
-      if (gNestingDepth >= gNestingLimit) FailNesting(child, first);
+      if (depth_ >= gNestingLimit) PastTheStack(child, first);
       ++gNestingDepth;
     }
     ~NestingLevel() { --gNestingDepth; }
+    void Parsed(Construct& child) {
+      if (depth_ == 0 && gPastTheStack) FailNesting(child, nullptr, true);
+    }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
+
+   private:
+    int depth_;
   };
-  [[noreturn]] static void FailNesting(Construct& child, Token* first);
+  static void PastTheStack(Construct& child, Token* first);
+  [[noreturn]] static void FailNesting(Construct& child, Token* first, bool forTheStack);
 
   static int gNestingDepth;
   static int gNestingLimit;
-  static bool gNestingRefused;
+  static bool gPastTheStack;
+  static bool gNestingRefusedForTheStack;
+  static const char* gStackTop;
+  static const char* gStackBottom;
   friend void ResetConstructState();
-  friend void SetNestingLimit(int levels);
-  friend bool NestingNestingRefused();
-// Whether the walk begun last was refused for nesting too deeply.
-bool NestingNestingRefused();
+  friend void SetNestingLimit(int levels, const void* stackTop, std::size_t stackBytes);
+  friend bool NestingRefusedForTheStack();
 };
 
 // Newline and comment tokens stand wherever the source has them and never

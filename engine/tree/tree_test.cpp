@@ -204,6 +204,34 @@ TEST(Parse, ATreeDeeperThanItsStackWasSizedForIsRefused) {
   EXPECT_EQ(deeper, "Parsing Error in <Compound Statement>, constructs nested too deeply.");
 }
 
+// A stack smaller than the source could want: past its levels the parse
+// goes on, so that a tree past the limit itself is told from one that only
+// this stack cannot hold.
+TEST(Parse, PastItsStackATreeIsRefusedForTheStackOrForTheLimit) {
+  struct Case {
+    int stackLevels;
+    int blocks;  // two levels each
+    bool forTheStack;
+  };
+  for (const Case& c : {Case{2000, 3000, true}, Case{40000, kMaxNestingDepth / 2 + 1, false}}) {
+    std::string source;
+    for (int i = 0; i < c.blocks; ++i) source += "begin ";
+    for (int i = 0; i < c.blocks; ++i) source += "end; ";
+    std::string message;
+    bool forTheStack = false;
+    ASSERT_EQ(RunOnEngineStack(c.stackLevels, [&] {
+                LexerCall call(source);
+                ResetConstructState();
+                CompoundStatement block;
+                message = Message([&] { block.Parse(call.tokens().GetToken(), kNoSet); });
+                forTheStack = NestingRefusedForTheStack();
+              }).failed,
+              "");
+    EXPECT_NE(message.find("constructs nested too deeply."), std::string::npos) << c.blocks << ": " << message;
+    EXPECT_EQ(forTheStack, c.forTheStack) << c.blocks;
+  }
+}
+
 // ---- layout helpers ----
 
 struct ListCase {
