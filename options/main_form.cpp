@@ -858,23 +858,36 @@ void TForm1::showEvent(QShowEvent* event) {
       logic_->NewPreferences.FormShow(
           [this](const WindowPlacement& p) { applyPlacement(*this, onScreen(*this, p)); });
     });
-    // The frame is known only once the window manager has put it around
-    // the window, some time after the show.
-    if (!frameCheck_) {
-      frameCheck_ = new QTimer(this);
-      frameCheck_->setInterval(50);
-      connect(frameCheck_, &QTimer::timeout, this, [this] {
-        if (keepFrameOnScreen() || ++frameChecks_ >= 100) frameCheck_->stop();
-      });
-    }
-    frameChecks_ = 0;
-    frameCheck_->start();
+    checkFrameSoon();
   }
   QDialog::showEvent(event);
 }
 
+void TForm1::changeEvent(QEvent* event) {
+  // Restored or maximised, the window is where the window manager puts it:
+  // a stored placement off the screen may leave the title bar above it.
+  if (event->type() == QEvent::WindowStateChange) checkFrameSoon();
+  QDialog::changeEvent(event);
+}
+
+void TForm1::checkFrameSoon() {
+  // The frame is known only once the window manager has put it around the
+  // window, some time after the show, and the window may be moved a little
+  // after that.
+  if (!frameCheck_) {
+    frameCheck_ = new QTimer(this);
+    frameCheck_->setInterval(50);
+    connect(frameCheck_, &QTimer::timeout, this, [this] {
+      bool known = keepFrameOnScreen();
+      if ((known && frameChecks_ >= 4) || ++frameChecks_ >= 100) frameCheck_->stop();
+    });
+  }
+  frameChecks_ = 0;
+  frameCheck_->start();
+}
+
 bool TForm1::keepFrameOnScreen() {
-  if (!isVisible() || isMaximized() || isMinimized()) return false;
+  if (!isVisible()) return false;
   QRect frame = frameGeometry(), inner = geometry();
   if (frame == inner) return false;
   QScreen* screen = QGuiApplication::screenAt(frame.center());
@@ -889,6 +902,7 @@ bool TForm1::keepFrameOnScreen() {
   ScreenRect r = clientKeptWithin(ScreenRect{inner.left(), inner.top(), inner.left() + inner.width(),
                                              inner.top() + inner.height()},
                                   m, ScreenRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
+  // Minimised, the window is moved too, so that it comes back on the screen.
   if (r.left != inner.left() || r.top != inner.top()) move(r.left - m.left, r.top - m.top);
   return true;
 }
