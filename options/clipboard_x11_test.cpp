@@ -102,7 +102,15 @@ int runDialog(int argc, char** argv) {
   while (form.frameGeometry() == form.geometry() && framed.elapsed() < 10000) wait(50);
   wait(1500);  // the window manager's placement and the dialog's answer to it
   print(form.isMinimized() ? "minimized" : form.isMaximized() ? "maximized" : "normal");
-  form.showNormal();
+  // Restored as a user does it, through the window manager, and a while
+  // later: a placement is not kept only at the start.
+  if (form.isMinimized()) {
+    wait(6000);
+    QProcess::execute(QString::fromStdString(options::findProgram("xdotool")),
+                      {"windowactivate", QString::number(form.winId())});
+  } else {
+    form.showNormal();
+  }
   wait(1500);
   print("restored");
   std::fflush(stdout);
@@ -309,7 +317,7 @@ TEST(ReportOnX11, AMailProgramThatDoesNotReturnLeavesTheFormAnswering) {
 // maximised under a window manager: the frame, title bar included, is on the
 // screen as shown and once restored.
 TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
-  for (auto program : {"Xvfb", "openbox"})
+  for (auto program : {"Xvfb", "openbox", "xdotool"})
     if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
   testing_support::Sandbox sandbox;
   Xvfb server;
@@ -333,15 +341,22 @@ TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
     dialog.start(QCoreApplication::applicationFilePath(), {"--dialog", "-"});
     ASSERT_TRUE(dialog.waitForFinished(30000));
     std::istringstream said(dialog.readAllStandardOutput().toStdString());
-    int lines = 0;
-    for (std::string line; std::getline(said, line); ++lines) {
+    std::vector<std::string> states;
+    for (std::string line; std::getline(said, line);) {
       std::istringstream in(line);
       std::string when, word;
       int x = 0, y = 0, w = 0, h = 0, ax = 0, ay = 0, aw = 0, ah = 0;
       in >> when >> x >> y >> w >> h >> word >> ax >> ay >> aw >> ah;
-      EXPECT_TRUE(QRect(ax, ay, aw, ah).contains(QRect(x, y, w, h))) << line;
+      states.push_back(when);
+      // A minimised window is not on the screen; it is placed when restored.
+      if (when != "minimized") {
+        EXPECT_TRUE(QRect(ax, ay, aw, ah).contains(QRect(x, y, w, h))) << line;
+      }
     }
-    EXPECT_EQ(lines, 2) << dialog.readAllStandardError().toStdString();
+    ASSERT_EQ(states.size(), 2u) << dialog.readAllStandardError().toStdString();
+    if (showCmd == options::SW_SHOWMINIMIZED) {
+      EXPECT_EQ(states[0], "minimized");
+    }
   }
   manager.terminate();
   manager.waitForFinished(5000);

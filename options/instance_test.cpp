@@ -231,11 +231,12 @@ TEST_F(Program, SomethingElseAtTheSocketsNameIsSaidAndKept) {
       ASSERT_TRUE(second.waitForFinished(10000));
       EXPECT_EQ(second.exitCode(), 1);
       std::string told = second.readAllStandardError().toStdString();
-      if (first.isEmpty())
+      if (first.isEmpty()) {
         EXPECT_NE(told.find("The options are already open on the settings " + folder + "/registry.db"),
                   std::string::npos) << told;
-      else
+      } else {
         EXPECT_EQ(told, kReportOpenBox);
+      }
       EXPECT_FALSE(listener.hasPendingConnections()) << "the link was followed";
       open.kill();
       open.waitForFinished(5000);

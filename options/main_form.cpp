@@ -887,7 +887,9 @@ void TForm1::checkFrameSoon() {
 }
 
 bool TForm1::keepFrameOnScreen() {
-  if (!isVisible()) return false;
+  // Minimised, it is left alone: moved, it would be shown. It is placed
+  // when restored.
+  if (!isVisible() || isMinimized()) return false;
   QRect frame = frameGeometry(), inner = geometry();
   if (frame == inner) return false;
   QScreen* screen = QGuiApplication::screenAt(frame.center());
@@ -902,7 +904,6 @@ bool TForm1::keepFrameOnScreen() {
   ScreenRect r = clientKeptWithin(ScreenRect{inner.left(), inner.top(), inner.left() + inner.width(),
                                              inner.top() + inner.height()},
                                   m, ScreenRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
-  // Minimised, the window is moved too, so that it comes back on the screen.
   if (r.left != inner.left() || r.top != inner.top()) move(r.left - m.left, r.top - m.top);
   return true;
 }

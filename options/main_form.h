@@ -124,8 +124,8 @@ class TForm1 : public QDialog {
   void reloadFromStore();
   // Once the window manager has framed the window: the window, frame and
   // title bar included, moved (and shrunk where the screen is too small)
-  // onto the available screen, minimised or maximised too. False while the
-  // frame is not known yet.
+  // onto the available screen, maximised too. False while the frame is not
+  // known yet, and while the window is minimised.
   bool keepFrameOnScreen();
   // Checks the frame for a while: after a show and after every change of
   // state, as the window manager places the window anew each time.
