@@ -41,17 +41,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The report process: memo text from the command line, OK pressed as soon as
-// the form shows.
-int runReport(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
+// The services of a form in a child process on the X server, with a mail
+// program that never takes a message.
+struct NoMailServices {
   struct NoMail : options::MailSender {
     int send(const options::MailMessage&, const std::function<bool()>&) override { return 1; }
   } mail;
   options::ZipArchiveWriter archive;
   options::QtClipboard clipboard;
-  options::TTextEntryForm form({mail, archive, clipboard, options::systemTickCount});
+  options::ReportServices services() { return {mail, archive, clipboard, options::systemTickCount}; }
+};
+
+// The report process: memo text from the command line, OK pressed as soon as
+// the form shows.
+int runReport(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  NoMailServices services;
+  options::TTextEntryForm form(services.services());
   QString text = QString::fromLocal8Bit(argv[2]);
   QTimer::singleShot(0, &form, [&form, text] {
     form.Memo->setPlainText(text);
@@ -80,12 +87,8 @@ int runBugReport(int argc, char** argv) {
 int runDialog(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
-  struct NoMail : options::MailSender {
-    int send(const options::MailMessage&, const std::function<bool()>&) override { return 1; }
-  } mail;
-  options::ZipArchiveWriter archive;
-  options::QtClipboard clipboard;
-  options::TForm1 form({mail, archive, clipboard, options::systemTickCount});
+  NoMailServices services;
+  options::TForm1 form(services.services());
   auto wait = [](int ms) {
     QElapsedTimer t;
     t.start();
