@@ -143,6 +143,13 @@ TEST_F(Program, ADeepSettingsFolderStillHasOneDialog) {
   std::filesystem::create_directories(config);
   useConfig(config);
   ASSERT_GT(socket.size(), 108u);
+  // Fontconfig, which looks for its settings below XDG_CONFIG_HOME too,
+  // keeps an allocation to the end for so long a path: none of ours.
+  std::string suppressions = sandbox.root() + "/lsan.supp";
+  testing_support::writeFile(suppressions, "leak:libfontconfig.so\n");
+  QString lsan = env.value("LSAN_OPTIONS");
+  env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? "" : lsan + ":") + "print_suppressions=0:suppressions=" +
+                                 QString::fromStdString(suppressions));
   for (const QStringList& first : {QStringList{}, QStringList{"ENHANCEMENT"}}) {
     SCOPED_TRACE(first.isEmpty() ? "dialog" : "report");
     QProcess& open = start(first, env);
