@@ -1,12 +1,15 @@
-// The report programs on a real X server (Xvfb). Text that a report copied
-// stays pasteable after the report process has ended, until something else
-// is copied; a report whose mail program does not return can still be closed
-// with the mouse. Skipped where Xvfb, xclip or xdotool is not installed.
+// The report programs and the dialog on a real X server (Xvfb). Text that a
+// report copied stays pasteable after the report process has ended, until
+// something else is copied; a report whose mail program does not return can
+// still be closed with the mouse; under a window manager a stored placement
+// keeps the dialog's title bar on the screen. Skipped where Xvfb, xclip,
+// xdotool or openbox is not installed.
 //
 // The report process is this program again: started with --report it runs
 // the enhancement request in clipboard-only mode on the X server and ends;
 // started with --bug it runs a bug report through xdg-email, and its message
-// boxes go to standard error.
+// boxes go to standard error; started with --dialog it shows the dialog and
+// prints where its frame lies.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +17,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -26,6 +31,7 @@
 #include <thread>
 
 #include "options/mail.h"
+#include "options/main_form.h"
 #include "options/qt_support.h"
 #include "options/text_entry_form.h"
 #include "options/zip_archive.h"
@@ -35,17 +41,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The report process: memo text from the command line, OK pressed as soon as
-// the form shows.
-int runReport(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
+// The services of a form in a child process on the X server, with a mail
+// program that never takes a message.
+struct NoMailServices {
   struct NoMail : options::MailSender {
     int send(const options::MailMessage&, const std::function<bool()>&) override { return 1; }
   } mail;
   options::ZipArchiveWriter archive;
   options::QtClipboard clipboard;
-  options::TTextEntryForm form({mail, archive, clipboard, options::systemTickCount});
+  options::ReportServices services() { return {mail, archive, clipboard, options::systemTickCount}; }
+};
+
+// The report process: memo text from the command line, OK pressed as soon as
+// the form shows.
+int runReport(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  NoMailServices services;
+  options::TTextEntryForm form(services.services());
   QString text = QString::fromLocal8Bit(argv[2]);
   QTimer::singleShot(0, &form, [&form, text] {
     form.Memo->setPlainText(text);
@@ -65,6 +78,45 @@ int runBugReport(int argc, char** argv) {
   options::TTextEntryForm form({mail, archive, clipboard, options::systemTickCount});
   form.SetSourceFileName(argv[2]);
   form.SendBugReport();
+  return 0;
+}
+
+// The dialog under the stored placement: prints its frame and the available
+// area ("x y width height" each) once the window manager has framed it, and
+// again once it is restored, then closes.
+int runDialog(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  NoMailServices services;
+  options::TForm1 form(services.services());
+  auto wait = [](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  auto print = [&](const char* when) {
+    QRect f = form.frameGeometry(), a = form.screen()->availableGeometry();
+    std::printf("%s %d %d %d %d in %d %d %d %d\n", when, f.x(), f.y(), f.width(), f.height(), a.x(), a.y(),
+                a.width(), a.height());
+  };
+  form.show();
+  QElapsedTimer framed;
+  framed.start();
+  while (form.frameGeometry() == form.geometry() && framed.elapsed() < 10000) wait(50);
+  wait(1500);  // the window manager's placement and the dialog's answer to it
+  print(form.isMinimized() ? "minimized" : form.isMaximized() ? "maximized" : "normal");
+  // Restored as a user does it, through the window manager, and a while
+  // later: a placement is not kept only at the start.
+  if (form.isMinimized()) {
+    wait(6000);
+    QProcess::execute(QString::fromStdString(options::findProgram("xdotool")),
+                      {"windowactivate", QString::number(form.winId())});
+  } else {
+    form.showNormal();
+  }
+  wait(1500);
+  print("restored");
+  std::fflush(stdout);
   return 0;
 }
 
@@ -264,9 +316,59 @@ TEST(ReportOnX11, AMailProgramThatDoesNotReturnLeavesTheFormAnswering) {
   EXPECT_NE(testing_support::readFile(folders[0] + "/report.txt").find("\n\nIt broke."), std::string::npos);
 }
 
+// A stored placement far off the screen, shown normal, minimised or
+// maximised under a window manager: the frame, title bar included, is on the
+// screen as shown and once restored.
+TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
+  for (auto program : {"Xvfb", "openbox", "xdotool"})
+    if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
+  testing_support::Sandbox sandbox;
+  Xvfb server;
+  ASSERT_TRUE(server.start());
+  QProcess manager;
+  QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
+  env.insert("HOME", QString::fromStdString(sandbox.root()));
+  manager.setProcessEnvironment(env);
+  manager.start(QString::fromStdString(options::findProgram("openbox")), {});
+  ASSERT_TRUE(manager.waitForStarted(5000));
+  auto key = *platform::registry::Key::create(platform::registry::Hive::CurrentUser,
+                                              "SOFTWARE\\Morvane\\Quillomate\\Window Placement\\MainWindow");
+  for (std::int32_t showCmd : {options::SW_SHOWNORMAL, options::SW_SHOWMINIMIZED, options::SW_SHOWMAXIMIZED}) {
+    SCOPED_TRACE("ShowCmd " + std::to_string(showCmd));
+    for (auto [name, v] : {std::pair{"ShowCmd", showCmd}, std::pair{"NormPosLeft", -3000},
+                           std::pair{"NormPosTop", -3000}, std::pair{"NormPosRight", -2467},
+                           std::pair{"NormPosBottom", -2512}})
+      key.setDword(name, static_cast<std::uint32_t>(v));
+    QProcess dialog;
+    dialog.setProcessEnvironment(env);
+    dialog.start(QCoreApplication::applicationFilePath(), {"--dialog", "-"});
+    ASSERT_TRUE(dialog.waitForFinished(30000));
+    std::istringstream said(dialog.readAllStandardOutput().toStdString());
+    std::vector<std::string> states;
+    for (std::string line; std::getline(said, line);) {
+      std::istringstream in(line);
+      std::string when, word;
+      int x = 0, y = 0, w = 0, h = 0, ax = 0, ay = 0, aw = 0, ah = 0;
+      in >> when >> x >> y >> w >> h >> word >> ax >> ay >> aw >> ah;
+      states.push_back(when);
+      // A minimised window is not on the screen; it is placed when restored.
+      if (when != "minimized") {
+        EXPECT_TRUE(QRect(ax, ay, aw, ah).contains(QRect(x, y, w, h))) << line;
+      }
+    }
+    ASSERT_EQ(states.size(), 2u) << dialog.readAllStandardError().toStdString();
+    if (showCmd == options::SW_SHOWMINIMIZED) {
+      EXPECT_EQ(states[0], "minimized");
+    }
+  }
+  manager.terminate();
+  manager.waitForFinished(5000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--dialog") return runDialog(argc, argv);
   if (argc == 3 && std::string_view(argv[1]) == "--report") return runReport(argc, argv);
   if (argc == 3 && std::string_view(argv[1]) == "--bug") return runBugReport(argc, argv);
   QCoreApplication app(argc, argv);

@@ -382,27 +382,45 @@ TEST(WindowPlacement, TheFrameIsKeptWithinTheArea) {
   }
 }
 
+// In every stored state, normal, minimised or maximised, the frame with its
+// title bar is on the screen, and so is the window once restored.
 TEST_F(FormsTest, AStoredPlacementOffTheScreenIsBroughtOnIt) {
   struct Stored {
     std::int32_t left, top, right, bottom;
   };
-  for (const Stored& at : {Stored{5000, 4000, 5533, 4488}, Stored{-900, -700, -367, -212}, Stored{700, 10, 1233, 498},
-                           Stored{INT32_MAX - 600, INT32_MIN, INT32_MAX, INT32_MIN + 10}}) {
-    SCOPED_TRACE(std::to_string(at.left) + "," + std::to_string(at.top));
-    auto key = *root().createSubkey("Window Placement\\MainWindow");
-    for (auto [name, v] : {std::pair{"ShowCmd", 1}, std::pair{"NormPosLeft", at.left}, std::pair{"NormPosTop", at.top},
-                           std::pair{"NormPosRight", at.right}, std::pair{"NormPosBottom", at.bottom}})
-      key.setDword(name, static_cast<std::uint32_t>(v));
-    TForm1 form(services());
-    form.show();
-    QRect available = form.screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(form.geometry())) << form.geometry().x() << "," << form.geometry().y();
-    form.OkButton->click();
-    auto stored = [&](const char* name) { return static_cast<std::int32_t>(*key.dword(name)); };
-    EXPECT_TRUE(available.contains(QRect(QPoint(stored("NormPosLeft"), stored("NormPosTop")),
-                                         QPoint(stored("NormPosRight") - 1, stored("NormPosBottom") - 1))))
-        << "the placement written on closing is on screen";
-  }
+  for (std::int32_t showCmd : {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED})
+    for (const Stored& at : {Stored{5000, 4000, 5533, 4488}, Stored{-900, -700, -367, -212},
+                             Stored{-3000, -3000, -2467, -2512}, Stored{700, 10, 1233, 498},
+                             Stored{INT32_MAX - 600, INT32_MIN, INT32_MAX, INT32_MIN + 10}}) {
+      SCOPED_TRACE("ShowCmd " + std::to_string(showCmd) + " at " + std::to_string(at.left) + "," +
+                   std::to_string(at.top));
+      auto key = *root().createSubkey("Window Placement\\MainWindow");
+      for (auto [name, v] : {std::pair{"ShowCmd", showCmd}, std::pair{"NormPosLeft", at.left},
+                             std::pair{"NormPosTop", at.top}, std::pair{"NormPosRight", at.right},
+                             std::pair{"NormPosBottom", at.bottom}})
+        key.setDword(name, static_cast<std::uint32_t>(v));
+      TForm1 form(services());
+      form.show();
+      QTest::qWait(100);  // the frame check after the show
+      QRect available = form.screen()->availableGeometry();
+      auto onScreen = [&](const char* when) {
+        EXPECT_TRUE(available.contains(form.frameGeometry()))
+            << when << ": frame at " << form.frameGeometry().x() << "," << form.frameGeometry().y();
+        EXPECT_TRUE(available.contains(form.geometry())) << when;
+      };
+      onScreen("as shown");
+      EXPECT_EQ(form.isMinimized(), showCmd == SW_SHOWMINIMIZED);
+      EXPECT_EQ(form.isMaximized(), showCmd == SW_SHOWMAXIMIZED);
+      bringToFront(form);
+      form.showNormal();
+      QTest::qWait(100);
+      onScreen("restored");
+      form.OkButton->click();
+      auto stored = [&](const char* name) { return static_cast<std::int32_t>(*key.dword(name)); };
+      EXPECT_TRUE(available.contains(QRect(QPoint(stored("NormPosLeft"), stored("NormPosTop")),
+                                           QPoint(stored("NormPosRight") - 1, stored("NormPosBottom") - 1))))
+          << "the placement written on closing is on screen";
+    }
 }
 
 TEST_F(FormsTest, OnAScreenSmallerThanTheWindowItsContentsScroll) {

@@ -48,6 +48,9 @@ void InstanceLock::take() {
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     held_ = true;
     another_ = false;
+    // The last holder's note goes. A lock file this user may only read
+    // keeps it, and its notes say nothing then (see record).
+    readOnly_ = ::ftruncate(fd_, 0) != 0;
   } else if (errno == EWOULDBLOCK) {
     another_ = true;
   } else {
@@ -61,6 +64,23 @@ void InstanceLock::take() {
 bool InstanceLock::retake() {
   if (another_ && fd_ >= 0) take();
   return held_;
+}
+
+void InstanceLock::record(const std::string& note) {
+  if (!held_ || readOnly_) return;
+  // Short, written at once and read up to its line's end: a reader sees
+  // all of it or nothing.
+  std::string line = note + "\n";
+  [[maybe_unused]] ssize_t written = ::pwrite(fd_, line.data(), line.size(), 0);
+}
+
+std::string InstanceLock::holderNote() const {
+  if (fd_ < 0 || held_) return {};
+  char text[64];
+  ssize_t n = ::pread(fd_, text, sizeof text, 0);
+  std::string note(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::size_t end = note.find('\n');
+  return end == std::string::npos ? std::string() : note.substr(0, end);
 }
 
 InstanceLock::~InstanceLock() {

@@ -24,6 +24,14 @@ class InstanceLock {
   bool held() const { return held_; }
   // Tries again to take a lock that another process held; true once held.
   bool retake();
+  // The holder's note for later starts, in the lock file: what it is, and
+  // whether it can be reached ("dialog", "report", "dialog not listening").
+  // Taking the lock clears the last holder's note.
+  void record(const std::string& note);
+  // The note of the process that holds the lock; empty while it has written
+  // none, and where the holder could not write it (a lock file it may only
+  // read, whose old note it may keep).
+  std::string holderNote() const;
   // Why no lock could be had at all, naming the file; empty when the lock
   // is held or another holds it, and when the folder takes no new file and
   // has no lock file (a store this user cannot change).
@@ -34,6 +42,7 @@ class InstanceLock {
   int fd_ = -1;
   bool another_ = false;
   bool held_ = false;
+  bool readOnly_ = false;  // held, but its notes cannot be written
   std::string path_;
   std::string problem_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "options/qt_support.h"
@@ -26,7 +28,7 @@ TEST(InstanceChannel, ALaterStartLearnsWhatTheFirstIsAndAsksItForward) {
     QString path = QString::fromStdString(sandbox.root() + "/options.socket");
     InstanceChannel first(path, kind);
     EXPECT_FALSE(InstanceChannel(path, "dialog").askOther(200)) << "nobody listens yet";
-    ASSERT_TRUE(first.listen());
+    ASSERT_EQ(first.listen(), "");
     QSignalSpy raised(&first, &InstanceChannel::raiseRequested);
     // The first one answers from its event loop, while the later start waits.
     std::optional<QByteArray> answer;
@@ -46,7 +48,7 @@ class Program : public ::testing::Test {
  protected:
   Program() {
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.root() + "/config"));
+    useConfig(sandbox.root() + "/config");
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(run("first")));
   }
   ~Program() override {
@@ -55,6 +57,12 @@ class Program : public ::testing::Test {
       p->waitForFinished(5000);
       delete p;
     }
+  }
+  // The settings store below `config`: the lock and socket beside it.
+  void useConfig(const std::string& config) {
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+    folder = config + "/quillomate";
+    socket = folder + "/options.socket";
   }
   std::string run(const std::string& name) {
     std::string dir = sandbox.root() + "/run-" + name;
@@ -77,7 +85,7 @@ class Program : public ::testing::Test {
 
   testing_support::Sandbox sandbox;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  std::string socket = sandbox.root() + "/config/quillomate/options.socket";
+  std::string folder, socket;
   std::vector<QProcess*> started;
 };
 
@@ -120,6 +128,130 @@ TEST_F(Program, ADialogStartWhileAReportIsOpenSaysSo) {
     // The killed report's socket file stays; the next report's must be awaited.
     std::filesystem::remove(socket);
   }
+}
+
+constexpr char kReportOpenBox[] =
+    "Quillomate for Delphi: A bug report or an enhancement request is open. Please send it or cancel it first, then "
+    "open the options again.\n";
+
+// A settings folder so deep that the socket's path is longer than a socket
+// address holds: a second dialog start still reaches the first, whether that
+// is a dialog or a report.
+TEST_F(Program, ADeepSettingsFolderStillHasOneDialog) {
+  std::string config = sandbox.root() + "/config";
+  while (config.size() < 200) config += "/a-rather-long-folder-name";
+  std::filesystem::create_directories(config);
+  useConfig(config);
+  ASSERT_GT(socket.size(), 108u);
+  // Fontconfig, which looks for its settings below XDG_CONFIG_HOME too,
+  // keeps an allocation to the end for so long a path: none of ours.
+  std::string suppressions = sandbox.root() + "/lsan.supp";
+  testing_support::writeFile(suppressions, "leak:libfontconfig.so\n");
+  QString lsan = env.value("LSAN_OPTIONS");
+  env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? "" : lsan + ":") + "print_suppressions=0:suppressions=" +
+                                 QString::fromStdString(suppressions));
+  for (const QStringList& first : {QStringList{}, QStringList{"ENHANCEMENT"}}) {
+    SCOPED_TRACE(first.isEmpty() ? "dialog" : "report");
+    QProcess& open = start(first, env);
+    awaitListener();
+    QProcess& second = start({}, env);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    std::string said = second.readAllStandardError().toStdString();
+    if (first.isEmpty()) {
+      EXPECT_EQ(second.exitCode(), 0);
+      EXPECT_EQ(said.find("Quillomate"), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(second.exitCode(), 1);
+      EXPECT_EQ(said, kReportOpenBox);
+    }
+    EXPECT_EQ(open.state(), QProcess::Running);
+    EXPECT_EQ(open.readAllStandardError().toStdString().find("socket"), std::string::npos) << "listened quietly";
+    open.kill();
+    open.waitForFinished(5000);
+    // The killed start's socket file stays; the next start's must be awaited.
+    std::filesystem::remove(socket);
+  }
+}
+
+// A lock that cannot be used leaves the dialog unguarded: it listens on no
+// socket and leaves alone the one another program listens on.
+TEST_F(Program, WithoutTheLockTheDialogLeavesTheSocketAlone) {
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder + "/options.lock").c_str(), 0600), 0);
+  InstanceChannel other(QString::fromStdString(socket), "report");
+  ASSERT_EQ(other.listen(), "");
+  QProcess& dialog = start({}, env);
+  dialog.setReadChannel(QProcess::StandardError);
+  std::string said;
+  while (said.find("meanwhile") == std::string::npos && dialog.waitForReadyRead(10000))
+    said += dialog.readAllStandardError().toStdString();
+  EXPECT_NE(said.find("Cannot use the lock file " + folder + "/options.lock: it is not a regular file"),
+            std::string::npos) << said;
+  // The dialog goes on to its window after the box: time to replace the
+  // socket, were it to.
+  struct stat before {}, now {};
+  ASSERT_EQ(::lstat(socket.c_str(), &before), 0);
+  for (int i = 0; i < 100 && ::lstat(socket.c_str(), &now) == 0 && now.st_ino == before.st_ino; ++i)
+    QTest::qWait(20);
+  // The other program still answers on its socket.
+  std::optional<QByteArray> answer;
+  std::atomic<bool> done = false;
+  std::thread later([&] {
+    answer = InstanceChannel(QString::fromStdString(socket), "dialog").askOther(5000);
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !done; ++i) QTest::qWait(10);
+  later.join();
+  EXPECT_EQ(answer, QByteArray("report"));
+  EXPECT_EQ(dialog.state(), QProcess::Running);
+}
+
+// Something other than a socket at the socket's name: the first start says
+// once that later starts cannot reach it, and removes nothing; a later start
+// says at once what is open, following no link.
+TEST_F(Program, SomethingElseAtTheSocketsNameIsSaidAndKept) {
+  std::filesystem::create_directories(folder);
+  std::string elsewhere = sandbox.root() + "/elsewhere.socket";
+  QLocalServer listener;
+  ASSERT_TRUE(listener.listen(QString::fromStdString(elsewhere)));
+  struct Planted {
+    const char* what;
+    std::function<void()> plant;
+  };
+  for (const Planted& planted : {
+           Planted{"a file", [&] { testing_support::writeFile(socket, "mine\n"); }},
+           Planted{"a FIFO", [&] { ::mkfifo(socket.c_str(), 0600); }},
+           Planted{"a link to a socket", [&] { std::filesystem::create_symlink(elsewhere, socket); }},
+           Planted{"a folder", [&] { std::filesystem::create_directory(socket); }},
+       })
+    for (const QStringList& first : {QStringList{}, QStringList{"ENHANCEMENT"}}) {
+      SCOPED_TRACE(std::string(planted.what) + (first.isEmpty() ? ", dialog" : ", report"));
+      planted.plant();
+      QProcess& open = start(first, env);
+      open.setReadChannel(QProcess::StandardError);
+      std::string said;
+      while (said.find("forward") == std::string::npos && open.waitForReadyRead(10000))
+        said += open.readAllStandardError().toStdString();
+      EXPECT_NE(said.find("Cannot listen on the socket " + socket + ": it is not a socket"), std::string::npos)
+          << said;
+      QProcess& second = start({}, env);
+      ASSERT_TRUE(second.waitForFinished(10000));
+      EXPECT_EQ(second.exitCode(), 1);
+      std::string told = second.readAllStandardError().toStdString();
+      if (first.isEmpty()) {
+        EXPECT_NE(told.find("The options are already open on the settings " + folder + "/registry.db"),
+                  std::string::npos) << told;
+      } else {
+        EXPECT_EQ(told, kReportOpenBox);
+      }
+      EXPECT_FALSE(listener.hasPendingConnections()) << "the link was followed";
+      open.kill();
+      open.waitForFinished(5000);
+      std::string text = open.readAllStandardError().toStdString();
+      EXPECT_EQ(text.find("Cannot listen"), std::string::npos) << "said once: " << text;
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socket))) << "kept";
+      std::filesystem::remove(socket);
+    }
 }
 
 // options BUG, <a FIFO>: said at once, before the form shows.

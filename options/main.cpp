@@ -21,6 +21,16 @@ constexpr std::string_view kReportOpen =
     "A bug report or an enhancement request is open. Please send it or cancel it first, then open the "
     "options again.";
 
+// Only the lock's holder listens, and its note in the lock file tells later
+// starts what it is, also when they cannot reach it.
+void listenAsHolder(options::InstanceChannel& channel, options::InstanceLock& lock, const std::string& kind) {
+  std::string why = channel.listen();
+  lock.record(why.empty() ? kind : kind + " not listening");
+  if (!why.empty())
+    options::showMessage(why + ".\nA later start of the options is told that this one is open, but cannot bring it "
+                               "forward.");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +60,7 @@ int main(int argc, char** argv) {
     try {
       TTextEntryForm form(services);
       if (lock.held()) {
-        channel.listen();
+        listenAsHolder(channel, lock, "report");
         QObject::connect(&channel, &InstanceChannel::raiseRequested, &form, [&form] {
           QWidget* shown = QApplication::activeModalWidget();
           if (!shown && form.isVisible()) shown = &form;
@@ -72,16 +82,22 @@ int main(int argc, char** argv) {
   // The holder may have only just started and not listen yet, or may be
   // ending: ask for a few seconds, taking the lock when it comes free.
   for (int tries = 0; lock.anotherRunning() && !lock.retake(); ++tries) {
-    if (auto other = channel.askOther()) {
-      if (*other == "report") {
-        showMessage(kReportOpen);
-        return 1;
-      }
-      return 0;  // the open dialog came forward
+    std::string holder = lock.holderNote();
+    bool unreachable = holder.ends_with(" not listening");
+    std::optional<QByteArray> other = unreachable ? std::nullopt : channel.askOther();
+    if (other && *other != "report") return 0;  // the open dialog came forward
+    if (other || holder.starts_with("report")) {
+      showMessage(kReportOpen);
+      return 1;
     }
-    if (tries == 30) {
-      showMessage("The options are already open on the settings " + platform::registry::databasePath() +
-                  ", but their window could not be brought forward.");
+    if (unreachable || tries == 30) {
+      if (holder.starts_with("dialog"))
+        showMessage("The options are already open on the settings " + platform::registry::databasePath() +
+                    ", but their window could not be brought forward.");
+      else
+        showMessage("The options or a report are already open on the settings " +
+                    platform::registry::databasePath() + " (they hold " + folder +
+                    "/options.lock), but they do not answer.");
       return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -89,7 +105,7 @@ int main(int argc, char** argv) {
   if (!lock.problem().empty())
     showMessage(lock.problem() + ".\nA second options dialog could open on the same settings meanwhile.");
   TForm1 form(services);
-  channel.listen();
+  if (lock.held()) listenAsHolder(channel, lock, "dialog");
   QObject::connect(&channel, &InstanceChannel::raiseRequested, &form, [&form] { bringToFront(form); });
   form.show();
   return app.exec();

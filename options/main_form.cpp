@@ -865,23 +865,38 @@ void TForm1::showEvent(QShowEvent* event) {
       logic_->NewPreferences.FormShow(
           [this](const WindowPlacement& p) { applyPlacement(*this, onScreen(*this, p)); });
     });
-    // The frame is known only once the window manager has put it around
-    // the window, some time after the show.
-    if (!frameCheck_) {
-      frameCheck_ = new QTimer(this);
-      frameCheck_->setInterval(50);
-      connect(frameCheck_, &QTimer::timeout, this, [this] {
-        if (keepFrameOnScreen() || ++frameChecks_ >= 100) frameCheck_->stop();
-      });
-    }
-    frameChecks_ = 0;
-    frameCheck_->start();
+    checkFrameSoon();
   }
   QDialog::showEvent(event);
 }
 
+void TForm1::changeEvent(QEvent* event) {
+  // Restored or maximised, the window is where the window manager puts it:
+  // a stored placement off the screen may leave the title bar above it.
+  if (event->type() == QEvent::WindowStateChange) checkFrameSoon();
+  QDialog::changeEvent(event);
+}
+
+void TForm1::checkFrameSoon() {
+  // The frame is known only once the window manager has put it around the
+  // window, some time after the show, and the window may be moved a little
+  // after that.
+  if (!frameCheck_) {
+    frameCheck_ = new QTimer(this);
+    frameCheck_->setInterval(50);
+    connect(frameCheck_, &QTimer::timeout, this, [this] {
+      bool known = keepFrameOnScreen();
+      if ((known && frameChecks_ >= 4) || ++frameChecks_ >= 100) frameCheck_->stop();
+    });
+  }
+  frameChecks_ = 0;
+  frameCheck_->start();
+}
+
 bool TForm1::keepFrameOnScreen() {
-  if (!isVisible() || isMaximized() || isMinimized()) return false;
+  // Minimised, it is left alone: moved, it would be shown. It is placed
+  // when restored.
+  if (!isVisible() || isMinimized()) return false;
   QRect frame = frameGeometry(), inner = geometry();
   if (frame == inner) return false;
   QScreen* screen = QGuiApplication::screenAt(frame.center());

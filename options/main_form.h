@@ -104,6 +104,7 @@ class TForm1 : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -123,11 +124,15 @@ class TForm1 : public QDialog {
   void reloadFromStore();
   // Once the window manager has framed the window: the window, frame and
   // title bar included, moved (and shrunk where the screen is too small)
-  // onto the available screen. False while the frame is not known yet.
+  // onto the available screen, maximised too. False while the frame is not
+  // known yet, and while the window is minimised.
   bool keepFrameOnScreen();
+  // Checks the frame for a while: after a show and after every change of
+  // state, as the window manager places the window anew each time.
+  void checkFrameSoon();
 
   QScrollArea* scroller_ = nullptr;  // only while the screen is too small
-  QTimer* frameCheck_ = nullptr;     // runs after a show until the frame is known
+  QTimer* frameCheck_ = nullptr;     // runs until the frame is known and settled
   int frameChecks_ = 0;
   ReportServices services_;
   WidgetControls controls_;

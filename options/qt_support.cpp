@@ -7,7 +7,13 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QWidget>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "options/mail.h"
 #include "options/message_dialog.h"
@@ -116,17 +122,46 @@ unsigned virtualKeyOf(int key) {
 }
 
 InstanceChannel::InstanceChannel(QString socketPath, QByteArray kind, QObject* parent)
-    : QObject(parent), path_(std::move(socketPath)), kind_(std::move(kind)) {}
+    : QObject(parent), path_(std::move(socketPath)), kind_(std::move(kind)) {
+  std::string path = path_.toStdString();
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  // A path only: nothing at the folder's name is opened.
+  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) folderError_ = errno;
+}
 
-InstanceChannel::~InstanceChannel() = default;
+InstanceChannel::~InstanceChannel() {
+  // The server removes its socket through the folder's descriptor.
+  delete server_;
+  if (folder_ >= 0) ::close(folder_);
+}
 
-bool InstanceChannel::listen() {
+QString InstanceChannel::address() const {
+  return QString::fromStdString("/proc/self/fd/" + std::to_string(folder_) + "/" + name_);
+}
+
+std::string InstanceChannel::listen() {
+  const std::string failed = "Cannot listen on the socket " + path_.toStdString() + ": ";
+  if (folder_ < 0) return failed + std::strerror(folderError_);
+  struct stat st {};
+  if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    // The lock's holder alone listens: a socket here was left by an
+    // instance that has ended. Anything else is not ours to remove.
+    if (!S_ISSOCK(st.st_mode)) return failed + "it is not a socket";
+    if (::unlinkat(folder_, name_.c_str(), 0) != 0) return failed + std::strerror(errno);
+  } else if (errno != ENOENT) {
+    return failed + std::strerror(errno);
+  }
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  // Only the holder of the instance lock listens, so a socket file left
-  // here belongs to an instance that has ended.
-  QLocalServer::removeServer(path_);
-  if (!server_->listen(path_)) return false;
+  if (!server_->listen(address())) {
+    std::string why = server_->errorString().toStdString();
+    delete server_;
+    server_ = nullptr;
+    return failed + why;
+  }
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
       connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -136,12 +171,16 @@ bool InstanceChannel::listen() {
       emit raiseRequested();
     }
   });
-  return true;
+  return {};
 }
 
 std::optional<QByteArray> InstanceChannel::askOther(int timeoutMs) const {
+  // Only a socket is asked: a link there is not followed.
+  struct stat st {};
+  if (folder_ < 0 || ::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode))
+    return std::nullopt;
   QLocalSocket socket;
-  socket.connectToServer(path_);
+  socket.connectToServer(address());
   if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
   while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {
   }

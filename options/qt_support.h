@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "options/prefer.h"
@@ -55,25 +56,35 @@ void placeButtonRow(const std::vector<PlacedButton>& row, int y, int height);
 // The platform's virtual-key code of a Qt key; 0 for a key without one.
 unsigned virtualKeyOf(int qtKey);
 
-// The first start, dialog or report, listens here; a later dialog start
-// connects, learns what the first one is, and asks it to come forward.
+// The holder of the instance lock, dialog or report, listens here; a later
+// dialog start connects, learns what the first one is, and asks it to come
+// forward. The socket is reached through its folder's descriptor, so a
+// folder however deep takes a socket (whose address holds 107 bytes).
 class InstanceChannel : public QObject {
   Q_OBJECT
  public:
   // `kind` is what this start tells a later one: "dialog" or "report".
   InstanceChannel(QString socketPath, QByteArray kind, QObject* parent = nullptr);
   ~InstanceChannel() override;
-  // Listens for later starts; false when that cannot be done.
-  bool listen();
+  // Listens for later starts: empty when it does, else why not, naming the
+  // socket. Only the lock's holder calls it: it replaces a socket left by an
+  // instance that has ended, and nothing else.
+  std::string listen();
   // Asks the listening instance to come forward: what it is, or nullopt
-  // when none answers.
+  // when none answers or no socket is there.
   std::optional<QByteArray> askOther(int timeoutMs = 1000) const;
 
  signals:
   void raiseRequested();
 
  private:
+  // The socket's address through the folder's descriptor.
+  QString address() const;
+
   QString path_;
+  std::string name_;
+  int folder_ = -1;
+  int folderError_ = 0;
   QByteArray kind_;
   QLocalServer* server_ = nullptr;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// Opening a file for reading that must be a regular file. The open itself
-// never waits: a FIFO would block until a writer came, and a device may
-// block too, so both are refused after a non-blocking open.
+// Opening a file for reading that must be a regular file. Anything else is
+// refused before it is opened: opening a FIFO waits for a writer, and opening
+// a device may wait or have effects of its own. The open itself never waits,
+// and the file opened is checked to be the one looked at.
 
 #include <string>
 
@@ -10,7 +11,7 @@ namespace options {
 // A descriptor open for reading (close-on-exec, blocking reads), or -1 with
 // `reason` set: the system's words ("No such file or directory", "Is a
 // directory") or "it is not a regular file", and errno (EINVAL for a file
-// that is not a regular one).
+// that is not a regular one, EAGAIN for a name replaced while it was opened).
 int openRegularFile(const std::string& path, std::string& reason);
 
 }  // namespace options
