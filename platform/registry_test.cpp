@@ -307,12 +307,18 @@ TEST_F(RegistryTest, ADatabaseThatCannotBeMadeSaysWhy) {
   const std::string config = sandbox.root() + "/config";
   struct Case {
     const char* what;
+    std::string config;  // XDG_CONFIG_HOME
     bool folderThere;
     std::string said;
   };
-  for (const Case& c : {Case{"its folder cannot be made", false, "cannot make the folder " + folder()},
-                        Case{"its folder takes no new file", true, "cannot be created"}}) {
+  // A name with a control character is quoted.
+  const std::string odd = config + "/line\nbreak";
+  for (const Case& c : {Case{"its folder cannot be made", config, false, "cannot make the folder " + config + "/quillomate"},
+                        Case{"its folder takes no new file", config, true, "cannot be created"},
+                        Case{"a folder with a line break cannot be made", odd, false,
+                             "cannot make the folder \"" + config + "/line\\nbreak\""}}) {
     SCOPED_TRACE(c.what);
+    ::setenv("XDG_CONFIG_HOME", c.config.c_str(), 1);
     std::filesystem::remove_all(config);
     ::mkdir(config.c_str(), 0755);
     if (c.folderThere) ::mkdir(folder().c_str(), 0755);
