@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -327,8 +327,8 @@ void openDatabase() {
   // mode (0444), or give an empty log that mode, which would keep the
   // database read-only once its own mode allows writing again.
   auto exists = [&](const char* suffix) { return ::access((path + suffix).c_str(), F_OK) == 0; };
-  struct stat log {};
-  bool emptyLog = ::stat((path + "-wal").c_str(), &log) != 0 ? errno == ENOENT : log.st_size == 0;
+  struct stat walFile {};
+  bool emptyLog = ::stat((path + "-wal").c_str(), &walFile) != 0 ? errno == ENOENT : walFile.st_size == 0;
   bool readOnlyFile = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0 &&
                       (errno == EACCES || errno == EROFS || errno == EPERM);
   int rc = readOnlyFile && emptyLog && !exists("-journal")
