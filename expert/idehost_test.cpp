@@ -1,8 +1,11 @@
 // idehost as a person runs it: the real expert builds and the real engine.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -332,7 +335,7 @@ TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeReadIsNamedAndEveryFileRefused)
     }
     if (c.anotherUser) {
       for (const std::string& folder : {sandbox.root(), sandbox.root() + "/config", sandbox.root() + "/config/quillomate"})
-        ::chmod(folder.c_str(), 0777);
+        ::chmod(folder.c_str(), 0755);
     }
     c.make();
     Outcome r = idehost({first, second}, c.anotherUser ? std::function<void()>(asAnotherUser) : nullptr);
@@ -379,8 +382,10 @@ TEST_F(IdehostTest, FormattingOnlyReadsTheSettingsDatabase) {
     return;
   }
   writeFile(unit, source);
-  for (const std::string& folder : {sandbox.root(), sandbox.root() + "/config", sandbox.root() + "/config/quillomate"})
-    ::chmod(folder.c_str(), 0777);
+  // The other user saves the unit beside the store, which they may read only.
+  ::chmod(sandbox.root().c_str(), 01777);
+  for (const std::string& folder : {sandbox.root() + "/config", sandbox.root() + "/config/quillomate"})
+    ::chmod(folder.c_str(), 0755);
   ASSERT_EQ(::chown(unit.c_str(), 12345, 12345), 0);
   ::chmod(db.c_str(), 0444);
   std::string before = readFile(db);
@@ -833,7 +838,7 @@ TEST_F(IdehostTest, AStoreItMayNotWriteNamingAnotherInstallationFormatsWithThisO
   const auto stored = storedSettings();
   platform::registry::reopen();
   for (const std::string& folder : {sandbox.root(), sandbox.root() + "/config", sandbox.root() + "/config/quillomate"}) {
-    ::chmod(folder.c_str(), 0777);
+    ::chmod(folder.c_str(), 0755);
     ASSERT_EQ(::chown(folder.c_str(), 12345, 12345), 0);
   }
   ASSERT_EQ(::chown(db.c_str(), 12345, 12345), 0);
@@ -864,9 +869,16 @@ TEST_F(IdehostTest, AStoreItMayNotWriteNamingAnotherInstallationFormatsWithThisO
     EXPECT_EQ(readFile(second), formatted);
     if (lock) lock->release();
     ::chmod(db.c_str(), 0600);
-    platform::registry::reopen();
-    EXPECT_EQ(storedSettings(), stored);
-    platform::registry::reopen();
+    // Read by its owner: the superuser reads no store of another user.
+    pid_t reader = ::fork();
+    if (reader == 0) {
+      asOwner();
+      platform::registry::reopen();
+      ::_exit(storedSettings() == stored ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the store changed";
   }
 }
 
@@ -913,3 +925,199 @@ TEST_F(IdehostTest, FormattingWritesNothingToTheStore) {
     EXPECT_EQ(storedSettings(), before);
   }
 }
+
+namespace {
+
+// With HOME and the XDG variables unset (env -i, some service managers),
+// the settings are never taken from the shared temp folder, where another
+// user may have put a store that names a program to run: without a home
+// folder the run is refused and says why; with one, the store is there.
+TEST_F(IdehostTest, AnEmptyEnvironmentNeverTakesSettingsFromTheSharedTempFolder) {
+  using platform::registry::Hive;
+  using platform::registry::Key;
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as a user without an entry in the user database";
+  sandbox.shareWithOtherUsers();
+  // uid 1234's store, with a program of theirs on the shortcut run below.
+  const std::string planted = sandbox.root() + "/planted", ran = sandbox.root() + "/w/ran";
+  const std::string program = sandbox.root() + "/theirs.sh";
+  writeFile(program, "#!/bin/sh\n: > " + ran + "\n");
+  ::chmod(program.c_str(), 0755);
+  ::setenv("XDG_CONFIG_HOME", planted.c_str(), 1);
+  platform::registry::reopen();
+  auto theirs = Key::create(settings::store::kHive, std::string(settings::store::kRoot) + "\\Options");
+  ASSERT_TRUE(theirs && theirs->setString(names::kOptionsPath, program) &&
+              theirs->setString(names::kOptionsShortCut, "Ctrl+Alt+B") &&
+              theirs->setString(names::kRavaradeShortCut, "Ctrl+Alt+F12"));
+  platform::registry::reopen();
+  ::setenv("XDG_CONFIG_HOME", (sandbox.root() + "/config").c_str(), 1);
+  for (const std::string& path : {planted, planted + "/quillomate", planted + "/quillomate/registry.db"}) {
+    ASSERT_EQ(::chown(path.c_str(), 1234, 1234), 0);
+    ::chmod(path.c_str(), fs::is_directory(path) ? 0755 : 0644);
+  }
+  // It is put where the settings would have been looked for, in this run's
+  // view of the file system only.
+  const std::string shared = "/tmp/.config";
+  bool madeMountPoint = ::mkdir(shared.c_str(), 0755) == 0;
+  const std::string source = "program P;\nbegin\na:=1;\nend.\n", formatted = "program P;\nbegin\n   a:=1;\nend.\n";
+  const std::string work = sandbox.root() + "/w", home = sandbox.root() + "/home";
+  for (const std::string& folder : {work, home}) {
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), 4321, 4321), 0);
+    ::chmod(folder.c_str(), 0700);
+  }
+  struct Case {
+    const char* what;
+    std::optional<std::string> home;
+    int status;
+    std::string err;
+  };
+  for (const Case& c : {Case{"no home folder", std::nullopt, 1,
+                             "idehost: cannot open the settings database: no folder can hold it: XDG_CONFIG_HOME is not "
+                             "set, HOME is not set, and the user database has no entry for uid 4321\n"},
+                        Case{"HOME", home, 0, ""}}) {
+    SCOPED_TRACE(c.what);
+    std::string unit = work + "/a.pas";
+    writeFile(unit, source);
+    ASSERT_EQ(::chown(unit.c_str(), 4321, 4321), 0);
+    Outcome r = idehost({"--key", "Ctrl+Alt+B", unit}, [&] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(planted.c_str(), shared.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        ::_exit(124);
+      ::clearenv();
+      if (c.home) ::setenv("HOME", c.home->c_str(), 1);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(4321) != 0 || ::setuid(4321) != 0) ::_exit(125);
+    });
+    if (r.status == 124) {
+      if (madeMountPoint) ::rmdir(shared.c_str());
+      GTEST_SKIP() << "no bind mounts here";
+    }
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(readFile(unit), c.status == 0 ? formatted : source);
+    EXPECT_FALSE(fs::exists(ran)) << "their program ran";
+  }
+  if (madeMountPoint) ::rmdir(shared.c_str());
+  struct stat st {};
+  ASSERT_EQ(::stat((home + "/.config/quillomate").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, 4321u);
+}
+
+}  // namespace
+
+namespace {
+
+// A formatting run leaves the store's companions as it found them: the log
+// and lock file it opens go with it, also when a signal stops the run.
+TEST_F(IdehostTest, AFormattingRunLeavesNoLogOrLockFileOfTheStore) {
+  namespace fs = std::filesystem;
+  const std::string db = sandbox.root() + "/config/quillomate/registry.db";
+  ASSERT_TRUE(options().setString(names::kRavaradeShortCut, "Ctrl+Alt+B"));
+  platform::registry::reopen();
+  ASSERT_TRUE(fs::exists(db));
+  std::string unit = file("a.pas", "program P;\nbegin\na:=1;\nend.\n");
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped by a signal" : "to its end");
+    Outcome r = idehost({unit}, [stopped] {
+      if (!stopped) return;
+      // Waiting when the run starts: it stops once the store is open.
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, SIGTERM);
+      ::sigprocmask(SIG_BLOCK, &held, nullptr);
+      ::raise(SIGTERM);
+    });
+    EXPECT_EQ(r.status, stopped ? 128 + SIGTERM : 0) << r.err;
+    EXPECT_FALSE(fs::exists(db + "-wal"));
+    EXPECT_FALSE(fs::exists(db + "-shm"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// After a parse error the engine dumps the source to source.txt in the temp
+// folder, which every user shares: whatever another user put at that name
+// is left as it is and not waited on, and the dump is skipped and said.
+TEST_F(IdehostTest, WhatHoldsTheDumpsNameIsLeftAloneAndTheDumpSkipped) {
+  namespace fs = std::filesystem;
+  sandbox.shareWithOtherUsers();  // uid 1234 makes some of the files
+  ::setenv("XDG_STATE_HOME", (sandbox.root() + "/state").c_str(), 1);
+  const std::string shared = sandbox.root() + "/t/", dump = shared + "source.txt", victim = sandbox.root() + "/victim";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  const std::string source = "program P;\nbegin\n  a := (1;\nend.\n";
+  const std::string unit = file("p.pas", source);
+  auto asStranger = [](const std::function<void()>& make) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setgid(1234) != 0 || ::setuid(1234) != 0) ::_exit(2);
+      make();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string why;  // empty: the dump is written
+    bool stranger;
+  };
+  for (const Case& c : {Case{"nothing", [] {}, "", false},
+                        Case{"a FIFO of another user", [&] { asStranger([&] { ::mkfifo(dump.c_str(), 0666); }); },
+                             "it is a FIFO", true},
+                        Case{"a file of another user that anyone may write",
+                             [&] {
+                               asStranger([&] {
+                                 writeFile(dump, "theirs");
+                                 ::chmod(dump.c_str(), 0666);
+                               });
+                             },
+                             "it belongs to another user (uid 1234)", true},
+                        Case{"a symbolic link",
+                             [&] {
+                               writeFile(victim, "precious");
+                               ::symlink(victim.c_str(), dump.c_str());
+                             },
+                             "it is a symbolic link", false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.stranger && ::geteuid() != 0) continue;
+    ::unlink(dump.c_str());
+    c.make();
+    struct stat before {};
+    ::lstat(dump.c_str(), &before);
+    std::string theirs = S_ISREG(before.st_mode) ? readFile(dump) : "";
+    // A run that waits is ended by the alarm.
+    Outcome r = idehost({unit}, [&] {
+      ::setenv("TMPDIR", shared.c_str(), 1);
+      ::alarm(20);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    auto l = lines(r.err);
+    ASSERT_EQ(l.size(), 2u) << r.err;
+    EXPECT_EQ(l[1].rfind("Ravarade.dll ERROR: LINE:", 0), 0u) << r.err;
+    EXPECT_EQ(readFile(unit), source);
+    if (c.why.empty()) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(readFile(dump).rfind(source, 0), 0u);
+      continue;
+    }
+    EXPECT_EQ(r.out, "unable to open output file " + dump + ": " + c.why + "; no source dump was written.\n");
+    struct stat after {};
+    ASSERT_EQ(::lstat(dump.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size) << "not emptied";
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(readFile(dump), theirs);
+    }
+    if (S_ISLNK(after.st_mode)) {
+      EXPECT_EQ(readFile(victim), "precious");
+    }
+  }
+}
+
+}  // namespace

@@ -110,7 +110,11 @@ std::string parse(int argc, char** argv, Options& o) {
 // The signal that asked the run to stop; it stops after the current file.
 volatile sig_atomic_t gStopSignal = 0;
 
-void onStopSignal(int signal) { gStopSignal = signal; }
+void onStopSignal(int signal) {
+  gStopSignal = signal;
+  // Nothing waits on another program's lock after a stop.
+  platform::registry::stopWaiting();
+}
 
 void catchStopSignals() {
   struct sigaction action {};
@@ -139,6 +143,8 @@ void catchStopSignals() {
 [[noreturn]] void endBySignal(int signal) {
   std::cout.flush();
   std::fflush(nullptr);
+  // Closed, as at a normal end, so the settings database's log goes with it.
+  platform::registry::reopen();
   if (signal == SIGQUIT) {
     // The run has wound down: a core of it helps no one, and would land in
     // the folder the user formats.
@@ -236,7 +242,7 @@ int main(int argc, char** argv) {
       std::string why = platform::registry::openError();
       std::string db = platform::registry::databasePath();
       if (why.rfind(db + ":", 0) == 0) why = platform::quotedName(db) + why.substr(db.size());
-      std::cerr << "idehost: cannot open the settings database " << why << "\n";
+      std::cerr << "idehost: cannot open the settings database" << (db.empty() ? ": " : " ") << why << "\n";
       noSettings = true;
     } else {
       std::string expert = (bin / ("d" + std::to_string(o.ideVersion)) / "quillomate.so").string();

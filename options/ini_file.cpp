@@ -33,7 +33,13 @@ std::string_view trim(std::string_view s) {
 
 IniFile::IniFile(std::string fileName) {
   std::filesystem::path p(fileName);
-  if (!p.has_parent_path()) p = std::filesystem::path(platform::registry::databasePath()).parent_path() / p;
+  if (!p.has_parent_path()) {
+    // Without a folder for the settings there is no file: nothing is read
+    // or written, least of all in the working folder.
+    std::string db = platform::registry::databasePath();
+    if (db.empty()) return;
+    p = std::filesystem::path(db).parent_path() / p;
+  }
   path_ = p.string();
 }
 
@@ -67,6 +73,7 @@ std::vector<IniFile::Section> IniFile::load() const {
 }
 
 void IniFile::save(const std::vector<Section>& sections) const {
+  if (path_.empty()) return;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
   std::string temp = path_ + ".new";

@@ -25,8 +25,9 @@ int main() {
   namespace store = settings::store;
   auto key = platform::registry::Key::create(store::kHive, std::string(store::kRoot) + "\\" + std::string(store::kOptions));
   if (!key || !key->setString(store::ide::kOptionsPath, path)) {
-    std::fprintf(stderr, "install-settings: cannot write the settings store %s\n",
-                 platform::registry::databasePath().c_str());
+    std::string why = platform::registry::openError();
+    if (why.empty()) why = platform::registry::lastError();
+    std::fprintf(stderr, "install-settings: cannot write the settings store: %s\n", why.c_str());
     return 1;
   }
   std::printf("OptionsPath = %s\n", path.c_str());

@@ -9,14 +9,25 @@
 #include <cstring>
 
 #include "platform/registry.h"
+#include "platform/user_folders.h"
 
 namespace options {
 
-std::string instanceDirectory() {
+std::string instanceDirectory(std::string* why) {
   std::string db = platform::registry::databasePath();
+  if (db.empty()) {
+    if (why) *why = "no folder can hold it: " + platform::configFolder().error;
+    return {};
+  }
   std::string folder = db.substr(0, db.rfind('/'));
-  for (std::size_t i = 1; i <= folder.size(); ++i)
-    if (i == folder.size() || folder[i] == '/') ::mkdir(folder.substr(0, i).c_str(), 0700);
+  // One that cannot be made leaves the start unguarded, as a folder that
+  // takes no lock file does.
+  std::string failed;
+  platform::makeFolders(folder, failed);
+  if (std::string unsafe = platform::notPrivate(folder); !unsafe.empty()) {
+    if (why) *why = db + ": not private: " + unsafe;
+    return {};
+  }
   return folder;
 }
 

@@ -9,8 +9,9 @@
 namespace options {
 
 // The folder of the settings database, where the lock and the dialog's
-// socket live; made (mode 0700) when missing.
-std::string instanceDirectory();
+// socket live; made (mode 0700) when missing. Empty when there is none, or
+// when another user may change it (see platform/user_folders.h), with why.
+std::string instanceDirectory(std::string* why = nullptr);
 
 class InstanceLock {
  public:

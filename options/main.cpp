@@ -39,7 +39,13 @@ int main(int argc, char** argv) {
   // Both modes take the guard before anything else. It lies beside the
   // settings database, so every start on one store meets it.
   setApplicationTitle(defaultTitle(argc > 0 ? argv[0] : "options"));
-  const std::string folder = instanceDirectory();
+  std::string noFolder;
+  const std::string folder = instanceDirectory(&noFolder);
+  if (folder.empty()) {
+    // Not yet on screen: said on standard error.
+    showMessage("The settings database cannot be used:\n" + noFolder);
+    return 1;
+  }
   InstanceLock lock(folder + "/options.lock");
   const QString socket = QString::fromStdString(folder + "/options.socket");
 

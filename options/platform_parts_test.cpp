@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "options/app.h"
 #include "options/command_line.h"
@@ -120,6 +121,36 @@ TEST(InstanceLock, LivesBesideTheDatabase) {
   struct stat st {};
   ASSERT_EQ(::stat((sandbox.root() + "/config/quillomate").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The lock and the socket are never put where another user could have put
+// theirs, nor guessed without a folder for the settings: there is no
+// folder then, and why is said.
+TEST(InstanceLock, NoFolderAnotherUserMayChangeOrNoneAtAll) {
+  testing_support::Sandbox sandbox;
+  const std::string folder = sandbox.root() + "/config/quillomate", db = folder + "/registry.db";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  ::chmod(folder.c_str(), 0777);
+  std::string why;
+  EXPECT_EQ(options::instanceDirectory(&why), "");
+  EXPECT_EQ(why, db + ": not private: the folder " + folder + " may be written by other users (mode 0777)");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/options.lock"));
+  if (::geteuid() != 0) return;  // only the superuser can act as a user without an entry
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    if (::setgid(4321) != 0 || ::setuid(4321) != 0) ::_exit(2);
+    std::string said;
+    bool none = options::instanceDirectory(&said).empty();
+    ::_exit(none && said == "no folder can hold it: XDG_CONFIG_HOME is not set, HOME is not set, and the user "
+                            "database has no entry for uid 4321"
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // In a folder this user cannot write, a lock file there (even one it may

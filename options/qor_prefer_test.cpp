@@ -201,15 +201,26 @@ TEST_F(ExportTest, MissingKeyWritesNoFile) {
 
 TEST_F(ExportTest, FileIsPrivateAndNoLinkIsFollowed) {
   root().createSubkey("P");
+  exported();
+  struct stat st {};
+  const std::string path = sandbox.tempDir() + "debug.reg";
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A link in its place is neither followed nor removed: the export fails
+  // and says why.
+  ::unlink(path.c_str());
   std::string victim = sandbox.root() + "/victim";
   testing_support::writeFile(victim, "mine");
-  ASSERT_EQ(::symlink(victim.c_str(), (sandbox.tempDir() + "debug.reg").c_str()), 0);
-  exported();
+  ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+  try {
+    options::ExportRegistryKey(registry, "Software\\Test\\P", "debug.reg");
+    ADD_FAILURE() << "exported through a link";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file " + path + ": it is a symbolic link");
+  }
   EXPECT_EQ(testing_support::readFile(victim), "mine");
-  struct stat st {};
-  ASSERT_EQ(::lstat((sandbox.tempDir() + "debug.reg").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 }  // namespace

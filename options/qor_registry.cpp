@@ -119,8 +119,9 @@ bool ExportRegistryKey(const TQorRegistry& registry, std::string_view keyPath, s
   auto text = RegistryKeyText(registry, keyPath);
   if (!text) return false;
   std::string path = platform::tempPath() + std::string(tempFileName);
-  std::FILE* file = platform::createTempFile(tempFileName);
-  if (!file) throw std::runtime_error("Cannot create file " + path);
+  std::string why;
+  std::FILE* file = platform::createTempFile(tempFileName, &why);
+  if (!file) throw std::runtime_error("Cannot create file " + path + ": " + why);
   bool written = std::fwrite(text->data(), 1, text->size(), file) == text->size();
   if (std::fclose(file) != 0 || !written) throw std::runtime_error("Error writing file " + path);
   return true;

@@ -3,14 +3,20 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/quoted_name.h"
+#include "platform/user_folders.h"
 
 namespace platform::registry {
 namespace {
@@ -98,20 +104,6 @@ std::vector<CachedStatement> gStatements;
 void finalizeStatements() {
   for (CachedStatement& c : gStatements) sqlite3_finalize(c.stmt);
   gStatements.clear();
-}
-
-// 0, or why the folder `failed` could not be made.
-int makeDirectories(const std::string& dir, std::string& failed) {
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i == dir.size() || dir[i] == '/') {
-      std::string part = dir.substr(0, i);
-      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-        failed = part;
-        return errno;
-      }
-    }
-  }
-  return 0;
 }
 
 // "<path>: <reason>", the reason led by what the user can act on.
@@ -243,12 +235,61 @@ std::string fileUri(const std::string& path) {
   return uri;
 }
 
+std::atomic<bool> gStopWaiting = false;
+std::chrono::steady_clock::time_point gWaitStart;
+
+// SQLite's busy handler: waits for another program's lock in short steps,
+// at most kBusyWaitMilliseconds, and not at all once stopWaiting was called.
+// Caller holds gMutex, so one wait runs at a time.
+int waitForLock(void*, int attempt) {
+  auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) gWaitStart = now;
+  if (gStopWaiting || now - gWaitStart >= std::chrono::milliseconds(kBusyWaitMilliseconds)) return 0;
+  // A stop is seen within one step.
+  struct timespec step {0, 10'000'000};
+  ::nanosleep(&step, nullptr);
+  return gStopWaiting ? 0 : 1;
+}
+
+void endRead(sqlite3* handle);
+
+// Caller holds gMutex.
+void closeConnection() {
+  finalizeStatements();
+  if (gDb) {
+    endRead(gDb);
+    if (gInWrite) exec(gDb, "ROLLBACK");
+    sqlite3_close(gDb);
+  }
+  gDb = nullptr;
+  gInWrite = false;
+}
+
+// The connection is closed when the program ends: the last one to close
+// folds the log into the database and removes its -wal and -shm files.
+void closeAtExit() {
+  std::lock_guard lock(gMutex);
+  closeConnection();
+}
+
 // Opens the database, checks it and makes the schema when it lacks it.
 // Caller holds gMutex.
 void openDatabase() {
   std::string path = databasePath();
+  if (path.empty()) {
+    gOpenError = "no folder can hold it: " + configFolder().error;
+    gOpenFailed = true;
+    return;
+  }
   std::string folder;
-  int made = makeDirectories(path.substr(0, path.rfind('/')), folder);
+  const std::string ownFolder = path.substr(0, path.rfind('/'));
+  int made = makeFolders(ownFolder, folder);
+  // Settings that another user could have put there are not read.
+  if (std::string why = notPrivate(ownFolder); !why.empty()) {
+    gOpenError = path + ": not private: " + why;
+    gOpenFailed = true;
+    return;
+  }
   // A new database is private to the user; an existing one keeps its mode.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
@@ -259,7 +300,7 @@ void openDatabase() {
     // A database that is not there is said by why it could not be made.
     if (made && ::access(path.c_str(), F_OK) != 0) {
       gOpenError = describe(path, SQLITE_CANTOPEN,
-                            folder.empty() ? "cannot be created" : "cannot make the folder " + folder, made);
+                            folder.empty() ? "cannot be created" : "cannot make the folder " + quotedName(folder), made);
       sqlite3_close(handle);
       gOpenFailed = true;
       return;
@@ -277,17 +318,20 @@ void openDatabase() {
     sqlite3_close(handle);
     handle = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &handle, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc == SQLITE_OK) sqlite3_busy_timeout(handle, kBusyWaitMilliseconds);
+    if (rc == SQLITE_OK) sqlite3_busy_handler(handle, waitForLock, nullptr);
     return rc;
   };
-  // A file this user may not write, with no log beside it, is read as a
-  // file that does not change: a read-only connection of the usual kind would
-  // leave a lock file of this mode (0444) behind, which would keep the
+  // A file this user may not write, whose log holds nothing, is read as a
+  // file that does not change, and its companions are not touched: a
+  // read-only connection of the usual kind would make a lock file of this
+  // mode (0444), or give an empty log that mode, which would keep the
   // database read-only once its own mode allows writing again.
   auto exists = [&](const char* suffix) { return ::access((path + suffix).c_str(), F_OK) == 0; };
+  struct stat walFile {};
+  bool emptyLog = ::stat((path + "-wal").c_str(), &walFile) != 0 ? errno == ENOENT : walFile.st_size == 0;
   bool readOnlyFile = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0 &&
                       (errno == EACCES || errno == EROFS || errno == EPERM);
-  int rc = readOnlyFile && !exists("-wal") && !exists("-shm") && !exists("-journal")
+  int rc = readOnlyFile && emptyLog && !exists("-journal")
                ? open(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
                // Without write permission SQLite opens the file read-only by itself.
                : open(path, SQLITE_OPEN_READWRITE);
@@ -328,6 +372,8 @@ void openDatabase() {
   gNeedsWal = writable && !wal;
   gKeysReused = writable && keysReused(handle);
   gDb = handle;
+  static const bool closedAtExit = std::atexit(closeAtExit) == 0;
+  (void)closedAtExit;
 }
 
 // Returns the open connection, or null when the database can't be opened.
@@ -686,31 +732,19 @@ void clearOverlayValue(Hive hive, std::string_view keyPath, std::string_view nam
 }
 
 std::string databasePath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && *xdg) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return base + "/quillomate/registry.db";
+  UserFolder config = configFolder();
+  return config.path.empty() ? std::string() : config.path + "/quillomate/registry.db";
 }
 
 void reopen() {
   std::lock_guard lock(gMutex);
-  finalizeStatements();
-  if (gDb) {
-    endRead(gDb);
-    if (gInWrite) exec(gDb, "ROLLBACK");
-    sqlite3_close(gDb);
-  }
-  gDb = nullptr;
+  closeConnection();
   gOpenFailed = false;
   gOpenError.clear();
   gLastError.clear();
-  gInWrite = false;
 }
+
+void stopWaiting() { gStopWaiting = true; }
 
 std::string openError() {
   std::lock_guard lock(gMutex);

@@ -1,6 +1,7 @@
 #pragma once
 // The registry stand-in: both hives live in one SQLite database per user,
-// ${XDG_CONFIG_HOME:-$HOME/.config}/quillomate/registry.db. Key and value
+// quillomate/registry.db in the user's config folder (platform/user_folders.h),
+// in a folder of its own that no other user may write. Key and value
 // names compare without regard to (ASCII) case and keep their first spelling;
 // the default value has the empty name. Every write is one transaction.
 //
@@ -10,7 +11,9 @@
 // made by its first write. A new database is made private to the user
 // (0600); an existing one keeps its mode. A damaged one is neither read nor
 // written. A lock is waited for briefly (kBusyWaitMilliseconds), never for
-// long. The id of a deleted key is never given to another key.
+// long. The id of a deleted key is never given to another key. The
+// connection is closed when the program ends, so that the database's -wal
+// and -shm files go with the last program that uses it.
 
 #include <cstdint>
 #include <optional>
@@ -128,7 +131,8 @@ void setOverlayValue(Hive hive, std::string_view keyPath, std::string_view name,
 // Reads see the database again.
 void clearOverlayValue(Hive hive, std::string_view keyPath, std::string_view name);
 
-// Where the database lives for this process right now.
+// Where the database lives for this process right now; empty when no folder
+// can hold it (openError() says why).
 std::string databasePath();
 // Why the database cannot be opened ("<path>: <reason>"); empty when it is
 // open or has not been tried yet. The reason begins with what the user can
@@ -147,5 +151,10 @@ bool ensureOpen();
 // Closes the connection so that the next call opens the database named by the
 // environment afresh (tests point XDG_CONFIG_HOME at a temporary folder).
 void reopen();
+
+// From now on no read or write waits for another program's lock: one that
+// would wait fails as busy, and a wait under way ends. For a program asked
+// to stop; safe to call from a signal handler.
+void stopWaiting();
 
 }  // namespace platform::registry

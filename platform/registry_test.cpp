@@ -324,18 +324,125 @@ TEST_F(RegistryTest, ADatabaseThatCannotBeMadeSaysWhy) {
   const std::string config = sandbox.root() + "/config";
   struct Case {
     const char* what;
+    std::string config;  // XDG_CONFIG_HOME
     bool folderThere;
     std::string said;
   };
-  for (const Case& c : {Case{"its folder cannot be made", false, "cannot make the folder " + folder()},
-                        Case{"its folder takes no new file", true, "cannot be created"}}) {
+  // A name with a control character is quoted.
+  const std::string odd = config + "/line\nbreak";
+  for (const Case& c : {Case{"its folder cannot be made", config, false, "cannot make the folder " + config + "/quillomate"},
+                        Case{"its folder takes no new file", config, true, "cannot be created"},
+                        Case{"a folder with a line break cannot be made", odd, false,
+                             "cannot make the folder \"" + config + "/line\\nbreak\""}}) {
     SCOPED_TRACE(c.what);
+    ::setenv("XDG_CONFIG_HOME", c.config.c_str(), 1);
     std::filesystem::remove_all(config);
     ::mkdir(config.c_str(), 0755);
     if (c.folderThere) ::mkdir(folder().c_str(), 0755);
     EXPECT_TRUE(openSaysNoPermission(c.said + " ("));
     EXPECT_FALSE(std::filesystem::exists(db()));
   }
+}
+
+// Settings another user could have put there are never read: a store
+// whose folder, or a folder above it, another user may change is refused,
+// and nothing is made in it.
+TEST_F(RegistryTest, AStoreInAFolderAnotherUserMayChangeIsNotRead) {
+  storeValue();
+  const std::string before = testing_support::readFile(db());
+  const std::string config = sandbox.root() + "/config";
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::function<void(const std::string&)> change;
+    std::string why;
+  };
+  for (const Case& c :
+       {Case{"its folder, writable by every user", folder(), [](const std::string& f) { ::chmod(f.c_str(), 01777); },
+             "the folder " + folder() + " may be written by other users (mode 1777)"},
+        Case{"its folder, another user's", folder(), [](const std::string& f) { ::chown(f.c_str(), 1234, 1234); },
+             "the folder " + folder() + " belongs to another user (uid 1234)"},
+        Case{"a folder above, another user's", config, [](const std::string& f) { ::chown(f.c_str(), 1234, 1234); },
+             "the folder " + folder() + " lies in " + config + ", which belongs to another user (uid 1234)"}}) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what).ends_with("another user's") && ::geteuid() != 0) continue;
+    platform::registry::reopen();
+    struct stat st {};
+    ASSERT_EQ(::stat(c.folder.c_str(), &st), 0);
+    c.change(c.folder);
+    EXPECT_FALSE(Key::open(Hive::CurrentUser, "K"));
+    EXPECT_EQ(platform::registry::openError(), db() + ": not private: " + c.why);
+    EXPECT_TRUE(testing_support::readFile(db()) == before) << "the file is untouched";
+    EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(db() + "-shm"));
+    ::chown(c.folder.c_str(), st.st_uid, st.st_gid);
+    ::chmod(c.folder.c_str(), st.st_mode & 07777);
+  }
+  platform::registry::reopen();
+  EXPECT_EQ(Key::open(Hive::CurrentUser, "K")->string("v"), "4");
+}
+
+// Without XDG_CONFIG_HOME, HOME or a home folder in the user database, the
+// database has no place: nothing is opened or made, and why is said.
+TEST_F(RegistryTest, WithoutAHomeFolderNoDatabaseIsOpened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as a user without an entry";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    if (::setgid(4321) != 0 || ::setuid(4321) != 0) ::_exit(2);
+    platform::registry::reopen();
+    bool refused = !platform::registry::ensureOpen() && !Key::create(Hive::CurrentUser, "K") &&
+                   platform::registry::databasePath().empty();
+    std::string why = platform::registry::openError();
+    if (why != "no folder can hold it: XDG_CONFIG_HOME is not set, HOME is not set, and the user database has no "
+               "entry for uid 4321") {
+      std::cerr << "said: " << why << "\n";
+      ::_exit(1);
+    }
+    ::_exit(refused ? 0 : 1);
+  }
+  EXPECT_TRUE(childSucceeded(pid));
+}
+
+// A run that reads leaves the database's companions as it found them: an
+// empty log is not given the mode of a read-only database, so the next
+// writer can write once the database is writable again.
+TEST_F(RegistryTest, ReadingAReadOnlyDatabaseLeavesItsLogAsItWas) {
+  sandbox.shareWithOtherUsers();  // a child runs as another user
+  storeValue();
+  for (std::string dir = folder(); dir.size() > sandbox.root().size(); dir = std::filesystem::path(dir).parent_path())
+    ::chmod(dir.c_str(), 0755);
+  ::chmod(sandbox.root().c_str(), 0755);
+  ::chmod(folder().c_str(), 0700);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(db().c_str(), 65534, 65534), 0);
+  }
+  // Another program read it and ended without closing: its log and lock
+  // file stay, the log empty.
+  ASSERT_TRUE(asUnprivilegedChild([] {
+    sqlite3* handle = nullptr;
+    return sqlite3_open(platform::registry::databasePath().c_str(), &handle) == SQLITE_OK &&
+           sqlite3_exec(handle, "SELECT COUNT(*) FROM reg_keys", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }));
+  ASSERT_TRUE(std::filesystem::exists(db() + "-shm"));
+  ASSERT_EQ(std::filesystem::file_size(db() + "-wal"), 0u);
+  const mode_t logMode = modeOf(db() + "-wal");
+  ::chmod(db().c_str(), 0444);
+  EXPECT_TRUE(asUnprivilegedChild([] {
+    auto key = Key::open(Hive::CurrentUser, "K");
+    bool read = key && key->string("v") == "4";
+    platform::registry::reopen();
+    return read;
+  }));
+  EXPECT_EQ(modeOf(db() + "-wal"), logMode);
+  ::chmod(db().c_str(), 0600);
+  EXPECT_TRUE(asUnprivilegedChild([] {
+    if (Key::open(Hive::CurrentUser, "K")->setString("v", "5")) return true;
+    std::cerr << "not written: " << platform::registry::lastError() << "\n";
+    return false;
+  }));
 }
 
 TEST_F(RegistryTest, AWritersLockStopsNeitherTheOpenNorTheReads) {

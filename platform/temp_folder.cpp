@@ -6,8 +6,29 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
+namespace {
+
+const char* kindOf(mode_t mode) {
+  return S_ISLNK(mode)                    ? "a symbolic link"
+         : S_ISFIFO(mode)                 ? "a FIFO"
+         : S_ISDIR(mode)                  ? "a directory"
+         : S_ISSOCK(mode)                 ? "a socket"
+         : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                          : "not a regular file";
+}
+
+// Why the file `st` may not be emptied and written; empty when it may.
+std::string notOwnFile(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::string("it is ") + kindOf(st.st_mode);
+  if (st.st_uid != ::geteuid()) return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  if (st.st_nlink != 1) return "it has another name too (a hard link)";
+  return {};
+}
+
+}  // namespace
 
 std::string tempPath() {
   const char* dir = std::getenv("TMPDIR");
@@ -16,24 +37,45 @@ std::string tempPath() {
   return path;
 }
 
-std::FILE* createTempFile(std::string_view name) {
+std::FILE* createTempFile(std::string_view name, std::string* why) {
   std::string path = tempPath() + std::string(name);
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(path.c_str(), flags, 0600);
-  if (fd < 0 && errno == ELOOP) {
-    // A link stands in the file's place: remove it and create the file anew,
-    // failing rather than following anything raced in meanwhile.
-    if (::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), flags | O_EXCL, 0600);
-  }
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
+  auto fail = [&](std::string reason) -> std::FILE* {
+    if (why) *why = std::move(reason);
     return nullptr;
+  };
+  // Not emptied on opening: only once it is known to be the user's own file.
+  // Without blocking, so a FIFO there is not waited on.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    int err = errno;
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) == 0) {
+      std::string reason = notOwnFile(there);
+      if (!reason.empty()) return fail(reason);
+    }
+    return fail(std::strerror(err));
   }
-  ::fchmod(fd, 0600);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(std::strerror(err));
+  }
+  if (std::string reason = notOwnFile(st); !reason.empty()) {
+    ::close(fd);
+    return fail(reason);
+  }
+  if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(std::strerror(err));
+  }
   std::FILE* file = ::fdopen(fd, "wb");
-  if (!file) ::close(fd);
+  if (!file) {
+    int err = errno;
+    ::close(fd);
+    return fail(std::strerror(err));
+  }
   return file;
 }
 

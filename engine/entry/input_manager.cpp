@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/entry/callbacks.h"
 #include "engine/entry/engine_error.h"
 #include "platform/message_box.h"
+#include "platform/quoted_name.h"
 #include "platform/temp_folder.h"
 
 namespace engine {
@@ -43,9 +45,14 @@ InputManager::~InputManager() {
 }
 
 void InputManager::WriteSourceDump() const {
-  std::FILE* file = platform::createTempFile("source.txt");
+  // Whatever else holds the name in the shared folder is left alone, and
+  // the dump is skipped.
+  std::string why;
+  std::FILE* file = platform::createTempFile("source.txt", &why);
   if (!file) {
-    std::printf("unable to open output file %ssource.txt.\n", platform::tempPath().c_str());
+    std::printf("unable to open output file %s: %s; no source dump was written.\n",
+                platform::quotedName(platform::tempPath() + "source.txt").c_str(), why.c_str());
+    std::fflush(stdout);
     return;
   }
   // Both copies stop at a zero byte, as a text copy of the buffer would.

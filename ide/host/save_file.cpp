@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/quoted_name.h"
+#include "platform/user_folders.h"
 
 namespace idehost {
 namespace {
@@ -179,11 +180,17 @@ int flushFolderOnce(const std::string& folder) {
   return 0;
 }
 
+// Empty when the user has no state folder.
 std::string stateFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && *state) return std::string(state) + "/idehost";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/state/idehost";
+  platform::UserFolder state = platform::stateFolder();
+  return state.path.empty() ? std::string() : state.path + "/idehost";
+}
+
+// Makes the state folder for a backup at `backup`, private to the user;
+// empty, else why it cannot hold one.
+std::string makeStateFolder(const std::string& backup) {
+  if (backup.empty()) return "no folder for backups can be found: " + platform::stateFolder().error;
+  return platform::makePrivateFolder(folderOf(backup));
 }
 
 std::string hashOf(const std::string& text) {
@@ -455,7 +462,9 @@ std::string FolderFlushBatch::flush() {
 
 std::string backupPath(const std::string& path, bool besideTheFile) {
   if (besideTheFile) return path + ".idehost-backup";
-  return stateFolder() + "/" + nameOf(path).substr(0, 200) + "." + hashOf(path) + ".idehost-backup";
+  std::string folder = stateFolder();
+  if (folder.empty()) return {};
+  return folder + "/" + nameOf(path).substr(0, 200) + "." + hashOf(path) + ".idehost-backup";
 }
 
 namespace {
@@ -504,7 +513,9 @@ void removeLeftoverTemp(const std::string& path) {
   if (ec || ::stat(target.c_str(), &st) != 0) return;
   clearStaleTemp(tempPathOf(target), st.st_uid);
   // An in-place save may write its backup under a temporary name first.
-  for (bool beside : {true, false}) clearStaleTemp(tempPathOf(backupPath(target, beside)), st.st_uid);
+  for (bool beside : {true, false})
+    if (std::string backup = backupPath(target, beside); !backup.empty())
+      clearStaleTemp(tempPathOf(backup), st.st_uid);
 }
 
 std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected,
@@ -534,10 +545,7 @@ std::string saveFileInPlace(const std::string& path, std::string_view bytes, con
   bool elsewhere = false;
   for (bool beside : {true, false}) {
     backup = backupPath(path, beside);
-    if (!beside) {
-      std::error_code ec;
-      std::filesystem::create_directories(folderOf(backup), ec);
-    }
+    if (!beside && !(why = makeStateFolder(backup)).empty()) break;
     bfd = writeBackup(fd, st, backup, why, elsewhere);
     if (bfd >= 0 || !elsewhere) break;
   }

@@ -58,8 +58,10 @@ std::string saveFileInPlace(const std::string& path, std::string_view bytes, con
 
 // Where an in-place save keeps the old text of the file at `path` (a file,
 // not a link): `<path>.idehost-backup`, or, where its folder takes no new
-// file, `<name>.<hash of the path>.idehost-backup` in
-// ${XDG_STATE_HOME:-$HOME/.local/state}/idehost.
+// file, `<name>.<hash of the path>.idehost-backup` in the folder idehost/ of
+// the user's state folder (platform/user_folders.h), which a save makes
+// private to the user and uses only while no other user may change it; empty
+// when the user has no state folder.
 std::string backupPath(const std::string& path, bool besideTheFile);
 
 // Why a file may not be saved because an interrupted save left its old text

@@ -1037,3 +1037,70 @@ TEST_F(SaveFileTest, AChangeRightAfterASaveIsNotTakenForTheSavedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where no backup fits beside the file, it goes to the user's state folder:
+// one made private to the user, never one another user may change, and
+// none at all when the user has no state folder; the file is then refused.
+TEST_F(SaveFileTest, TheStateFolderIsPrivateOrNotUsed) {
+  shareWithOtherUsers();  // a child acts as a user without a home folder
+  const std::string state = sandbox.root() + "/state", folder = state + "/idehost";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string why;  // empty: saved
+    bool noHome;
+  };
+  for (const Case& c :
+       {Case{"made by the save", [] {}, "", false},
+        Case{"writable by every user", [&] {
+               fs::create_directories(folder);
+               ::chmod(folder.c_str(), 0777);
+             },
+             "no room for a backup copy: the folder " + folder + " may be written by other users (mode 0777)", false},
+        Case{"no home folder", [] {},
+             "no room for a backup copy: no folder for backups can be found: XDG_STATE_HOME is not set, HOME is not "
+             "set, and the user database has no entry for uid 4321",
+             true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.noHome && ::geteuid() != 0) continue;
+    fs::remove_all(state);
+    fs::remove_all(sandbox.root() + "/d");
+    // A name too long for a backup beside it; a second link keeps it in place.
+    std::string path = file("d/" + std::string(247, 'u') + ".pas", "old text");
+    ASSERT_EQ(::link(path.c_str(), (sandbox.root() + "/d/Link.pas").c_str()), 0);
+    c.make();
+    std::string out = sandbox.root() + "/why";
+    ::unlink(out.c_str());
+    if (c.noHome) {
+      ASSERT_EQ(::chown(path.c_str(), 4321, 4321), 0);
+      ASSERT_EQ(::chown(sandbox.root().c_str(), 4321, 4321), 0);
+    }
+    int status = inChild([&] {
+      if (c.noHome) {
+        ::unsetenv("XDG_STATE_HOME");
+        ::unsetenv("HOME");
+        if (::setgroups(0, nullptr) != 0 || ::setgid(4321) != 0 || ::setuid(4321) != 0) return 2;
+      }
+      writeFile(out, idehost::saveFileInPlace(path, "new text"));
+      return 0;
+    });
+    if (c.noHome) {
+      ASSERT_EQ(::chown(sandbox.root().c_str(), 0, 0), 0);
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readFile(out), c.why);
+    EXPECT_EQ(readFile(path), c.why.empty() ? "new text" : "old text");
+    struct stat st {};
+    if (c.why.empty()) {
+      for (const std::string& made : {state, folder}) {
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+      }
+    }
+    EXPECT_FALSE(c.noHome && fs::exists(state));
+  }
+}
+
+}  // namespace
