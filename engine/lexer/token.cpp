@@ -176,6 +176,33 @@ void Token::ConvertKeywordCase() {
   }
 }
 
+// Where the lines of a comment over lines that take the output's indentation
+// begin: after its first line and the lines of a leading compiler directive.
+const char* Token::FirstIndentedCommentLine() const {
+  const char* const end = TextStart + TextLength;
+  const char* const directiveEnd = EndOfLeadingDirective(Text());
+  const char* line = EndOfLine(TextStart, end);
+  while (line < end && line < directiveEnd) line = EndOfLine(line, end);
+  return line;
+}
+
+// The blanks that the indented lines from line on lose. After code, the first
+// line with text sets the strip width: an empty line or one of blanks would
+// set it anew at every run.
+std::uint32_t Token::CommentStripWidth(bool atLineStart, const char* line) const {
+  const char* const end = TextStart + TextLength;
+  return atLineStart ? LeadingBlanks(SpanStart, end) : LeadingBlanks(FirstTextLine(line, end), end);
+}
+
+namespace {
+// An indented comment line without the blanks it loses.
+const char* StripBlanks(const char* line, const char* lineEnd, std::uint32_t strip) {
+  const char* rest = line;
+  while (rest < lineEnd && *rest == ' ' && static_cast<std::uint32_t>(rest - line) < strip) ++rest;
+  return rest;
+}
+}  // namespace
+
 // The first line goes out as it stands; every further line loses up to the
 // strip width of leading blanks and takes the output's indentation instead,
 // so continuation lines keep their offset relative to the comment's start.
@@ -185,29 +212,34 @@ void Token::OutputMultiLineComment() {
   OutputManager& out = output();
   const bool atLineStart = out.AtLineStart;
   const char* const end = TextStart + TextLength;
-  const char* const directiveEnd = EndOfLeadingDirective(Text());
+  const char* const indented = FirstIndentedCommentLine();
   const char* line = TextStart;
   const char* lineEnd = EndOfLine(line, end);
   // After code the comment keeps one blank of the white space before it: glued
   // to the code it would read as part of it.
   if (!atLineStart && PreSpaces == kKeepSpacing && TextStart != SpanStart) out.WriteSpaces(1);
   out.WriteText(line, static_cast<std::int32_t>(lineEnd - line));
-  for (line = lineEnd; line < end && line < directiveEnd; line = lineEnd) {
+  for (line = lineEnd; line < indented; line = lineEnd) {
     lineEnd = EndOfLine(line, end);
     out.AtLineStart = false;
     out.WriteText(line, static_cast<std::int32_t>(lineEnd - line));
   }
-  // After code, the first line with text sets the strip width: an empty
-  // line or one of blanks would set it anew at every run.
-  const std::uint32_t strip =
-      atLineStart ? LeadingBlanks(SpanStart, end) : LeadingBlanks(FirstTextLine(line, end), end);
+  const std::uint32_t strip = CommentStripWidth(atLineStart, line);
   for (; line < end; line = lineEnd) {
     lineEnd = EndOfLine(line, end);
-    const char* rest = line;
-    while (rest < lineEnd && *rest == ' ' && static_cast<std::uint32_t>(rest - line) < strip) ++rest;
+    const char* rest = StripBlanks(line, lineEnd, strip);
     if (lineEnd == end && !FirstNonBlank(rest, end, kBlankLimit)) break;  // trailing blanks
     if (rest < lineEnd) out.WriteText(rest, static_cast<std::int32_t>(lineEnd - rest));
   }
+}
+
+std::int32_t Token::CommentLastLineWidth(bool atLineStart) const {
+  const char* const end = TextStart + TextLength;
+  const char* const indented = FirstIndentedCommentLine();
+  if (indented >= end) return -1;
+  const char* last = indented;
+  for (const char* next = EndOfLine(last, end); next < end; next = EndOfLine(last, end)) last = next;
+  return static_cast<std::int32_t>(end - StripBlanks(last, end, CommentStripWidth(atLineStart, indented)));
 }
 
 bool Token::IsDirective() {
@@ -252,7 +284,12 @@ std::string_view Token::ExtractDefineName() const {
 }
 
 std::int32_t Token::WrittenWidth() const {
-  if (PreSpaces == kKeepSpacing) return static_cast<std::int32_t>(SpanLength);
+  if (PreSpaces == kKeepSpacing) {
+    // After code a comment over lines keeps one blank of its white space.
+    if (Kind == kKindBlockComment && TextStart != SpanStart && HasLineBreak())
+      return 1 + static_cast<std::int32_t>(TextLength);
+    return static_cast<std::int32_t>(SpanLength);
+  }
   return std::max<std::int32_t>(PreSpaces, 0) + static_cast<std::int32_t>(TextLength);
 }
 

@@ -64,13 +64,20 @@ class Token : public Node {
   // The same without the check: empty when there is no symbol.
   std::string_view DefineName() const;
 
-  // Columns the token takes when written. Pre-spaces below -1 count as 0.
+  // Columns the token takes when written after code; for a comment over
+  // lines, as if on one line. Pre-spaces below -1 count as 0.
   std::int32_t WrittenWidth() const;
   // The text holds a carriage return or a line feed.
   bool HasLineBreak() const;
   // A line break for the layout rules: a newline token, a line comment, or a
   // comment whose text holds a line break.
   bool IsLineBreak() const;
+  // For a block comment over lines: the columns its last line takes after
+  // the indentation, as written when the comment starts a line (atLineStart)
+  // or follows code. -1 when that line is not one it indents: the comment
+  // holds no line feed, or its last line belongs to a leading directive,
+  // which is written as it stands.
+  std::int32_t CommentLastLineWidth(bool atLineStart) const;
   // Line feeds in the text: the source lines the token ends.
   std::uint32_t LineBreakCount() const;
 
@@ -113,6 +120,8 @@ class Token : public Node {
   void OutputMarked();
   void ConvertKeywordCase();
   void OutputMultiLineComment();
+  const char* FirstIndentedCommentLine() const;
+  std::uint32_t CommentStripWidth(bool atLineStart, const char* line) const;
 };
 
 // A token whose text lies in the read buffer: made by the scanner, and by the

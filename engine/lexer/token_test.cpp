@@ -138,6 +138,46 @@ TEST(TokenOutput, ReindentsMultiLineBlockComments) {
   }
 }
 
+// The line-ups measure a comment over lines by its last line, or as one line
+// when it writes no other: what they measure must be what is written.
+TEST(Token, MeasuresACommentOverLinesAsItIsWritten) {
+  struct {
+    const char* name;
+    std::string source;     // the comment is the last token
+    std::int32_t lastLine;  // after the indentation of 3
+    std::int32_t oneLine;   // 0: not written on one line
+  } cases[] = {
+      {"after code: the first line with text sets the strip", "x   {a\n     b\n       cc}", 5, 0},
+      {"on its own line: its own column sets the strip", "x\n    {a\n  b\n       cc}", 6, 0},
+      {"the lines of a leading directive stay as they are", "x {$R\n  +}", -1, 0},
+      {"after a leading directive the lines are indented", "x {$IFDEF A}\n  b\n     {$ENDIF}", 11, 0},
+      {"a lone CR ends no line: one blank of the white space", "x   {a\rb}", -1, 6},
+      {"a lone CR glued to the code", "x{a\rb}", -1, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LexerCall call(c.source);
+    call.out().IndentLevel = 1;
+    std::vector<std::unique_ptr<Token>> tokens;
+    while (Token* t = call.tokens().GetToken()) tokens.emplace_back(t);
+    Token& comment = *tokens.back();
+    const bool atLineStart = tokens.size() > 1 && tokens[tokens.size() - 2]->Class == kClassNewline;
+    EXPECT_EQ(comment.CommentLastLineWidth(atLineStart), c.lastLine);
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) tokens[i]->Output();
+    const std::size_t before = call.Written().size();
+    comment.Output();
+    const std::string written = call.Written();
+    const std::size_t lineStart = written.find_last_of('\n') + 1;  // 0 when there is none
+    if (c.lastLine >= 0) {
+      EXPECT_EQ(written.size() - lineStart, 3u + c.lastLine) << written;
+    }
+    if (c.oneLine > 0) {
+      EXPECT_EQ(comment.WrittenWidth(), c.oneLine);
+      EXPECT_EQ(written.size() - before, static_cast<std::size_t>(c.oneLine)) << written;
+    }
+  }
+}
+
 // The pending break is set after the first `written` tokens of the source.
 TEST(TokenOutput, APendingBreakEndsTheLineOnceBeforeTheNextToken) {
   struct {

@@ -120,7 +120,11 @@ std::int16_t WrittenLastLineWidth(const Construct& c, std::int32_t indentColumns
     if (!n->IsToken()) continue;
     const Token& t = *static_cast<const Token*>(n);
     if (t.SkipOutput) continue;
-    if (t.IsLineBreak()) {
+    if (const std::int32_t last = t.Kind == kKindBlockComment ? t.CommentLastLineWidth(lineStart) : -1; last >= 0) {
+      // A comment over lines writes its last line from the indentation.
+      width = last;
+      lineStart = false;
+    } else if (t.IsLineBreak()) {
       width = 0;
       lineStart = true;
     } else if (n == c.FirstChild) {

@@ -68,9 +68,10 @@ void SpaceOperator(Token& op, std::int16_t before, std::int16_t after);
 // counted from the indentation of the declarations. A token that begins a
 // line counts the blanks it is written with after that indentation: those of
 // its source indentation beyond it where the construct keeps the source
-// columns of its continuation lines (an identifier list), none otherwise.
-// Measured so, a name list over several lines lines up as it is written and
-// measures the same when the output is formatted again.
+// columns of its continuation lines (an identifier list), none otherwise;
+// a comment over lines, its last line as written there. Measured so, a
+// name list over several lines lines up as it is written and measures the
+// same when the output is formatted again.
 std::int16_t WrittenLastLineWidth(const Construct& c, std::int32_t indentColumns, bool keepsSourceColumns);
 
 }  // namespace engine

@@ -315,6 +315,11 @@ std::int16_t AssignmentStatement::LeftSideWidth() {
       if (t.Class == kClassNewline || t.Kind == kKindLineComment) {
         width = 0;
         lineStart = true;
+      } else if (const std::int32_t last = t.Kind == kKindBlockComment ? t.CommentLastLineWidth(lineStart) : -1;
+                 last >= 0) {
+        // A comment over lines writes its last line from the indentation.
+        width = last;
+        lineStart = false;
       } else if (lineStart) {
         width = std::max<std::int32_t>(t.PreSpaces, 0) + static_cast<std::int32_t>(t.TextLength);
         lineStart = false;
