@@ -290,6 +290,23 @@ void openDatabase() {
     gOpenFailed = true;
     return;
   }
+  // SQLite opens the database and its companions without a way to stop:
+  // a FIFO under one of those names would hold the open, and every stop
+  // signal, forever. A link to the database is followed, as SQLite does.
+  std::string real = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    real = resolved;
+    std::free(resolved);
+  }
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    struct stat st {};
+    std::string name = real + suffix;
+    if (::lstat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+      gOpenError = describe(path, SQLITE_CANTOPEN, quotedName(name) + " is a FIFO, not a file of the database", 0);
+      gOpenFailed = true;
+      return;
+    }
+  }
   // A new database is private to the user; an existing one keeps its mode.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);

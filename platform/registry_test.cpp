@@ -534,6 +534,34 @@ TEST_F(RegistryTest, ADamagedDatabaseIsNeitherReadNorWritten) {
   }
 }
 
+// SQLite would open a FIFO under the database's name or a companion's, and
+// wait there for a writer that never comes.
+TEST_F(RegistryTest, AFifoAtTheDatabaseOrACompanionIsRefusedUnopened) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    SCOPED_TRACE(std::string("registry.db") + suffix);
+    platform::registry::reopen();
+    std::filesystem::remove_all(folder());
+    storeValue();
+    const std::string name = db() + suffix;
+    std::filesystem::remove(name);
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    // In a child, so that a wait ends the child and not the tests.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(10);
+      bool opened = platform::registry::ensureOpen();
+      std::string why = platform::registry::openError();
+      _exit(!opened && why == db() + ": " + name + " is a FIFO, not a file of the database" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the open waited on the FIFO";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the open is refused naming the FIFO";
+    std::filesystem::remove(name);
+  }
+}
+
 TEST_F(RegistryTest, AWriteTransactionKeepsAllOrNothing) {
   auto key = Key::create(Hive::CurrentUser, "K");
   ASSERT_TRUE(key);
