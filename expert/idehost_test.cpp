@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -736,6 +737,48 @@ TEST_F(IdehostTest, AStopSignalEndsIdehostByThatSignal) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << readFile(out);
   EXPECT_EQ(readFile(out).find("the loop went on"), std::string::npos) << readFile(out);
   EXPECT_TRUE(std::all_of(second.begin(), second.end(), [&](const std::string& f) { return readFile(f) == source; }));
+}
+
+// Output that no one reads does not keep a stop from ending the run
+// (`idehost *.pas 2>&1 | less`, left alone, then Ctrl-C); the pipe's flags
+// are as they were for whoever writes to it next.
+TEST_F(IdehostTest, AStopEndsTheRunWhileItsOutputWaitsForAReader) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 400; ++i) files.push_back(file("p" + std::to_string(i) + ".pas", "program P;\nbegin\n  a := (1;\nend.\n"));
+  for (bool both : {false, true}) {
+    SCOPED_TRACE(both ? "standard output and error to the pipe" : "standard error to the pipe");
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    // One page holds the first few boxes; the rest must wait for a reader.
+    ::fcntl(pipe[1], F_SETPIPE_SZ, 4096);
+    pid_t pid = start(files, [&] {
+      ::dup2(pipe[1], 2);
+      if (both) ::dup2(pipe[1], 1);
+    });
+    int queued = 0;
+    for (int i = 0; i < 2000 && queued < 4000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ::ioctl(pipe[0], FIONREAD, &queued);
+    }
+    ASSERT_GE(queued, 4000) << "idehost wrote too little to fill the pipe";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 2000 && ended == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ended = ::waitpid(pid, &status, WNOHANG);
+    }
+    if (ended == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(ended, pid) << "idehost still waited 20 s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(::fcntl(pipe[1], F_GETFL) & O_NONBLOCK, 0);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+  }
 }
 
 // Whatever stops a run, its summary counts every file given.

@@ -11,13 +11,16 @@
 // idehost then ends by that signal (a shell reads 128 + its number). A signal
 // the caller ignores (nohup) stays ignored.
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -110,10 +113,39 @@ std::string parse(int argc, char** argv, Options& o) {
 // The signal that asked the run to stop; it stops after the current file.
 volatile sig_atomic_t gStopSignal = 0;
 
+// The status flags of standard output and error (1, 2) before a stop made
+// them non-blocking; -1 where it did not.
+volatile sig_atomic_t gOutputFlags[3] = {-1, -1, -1};
+
+// After a stop, output to a pipe or socket that no one reads (`| less` left
+// alone, a stuck log reader) is dropped instead of waited for: the write in
+// progress is restarted after the handler and then fails at once. Terminals
+// and files are left as they are.
+void stopWaitingOnOutput() {
+  for (int fd : {1, 2}) {
+    struct stat st {};
+    if (gOutputFlags[fd] != -1 || ::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) continue;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) gOutputFlags[fd] = flags;
+  }
+}
+
+// Others may write to the same pipe after idehost: it is left as it was.
+void restoreOutput() {
+  for (int fd : {1, 2}) {
+    if (gOutputFlags[fd] == -1) continue;
+    ::fcntl(fd, F_SETFL, static_cast<int>(gOutputFlags[fd]));
+    gOutputFlags[fd] = -1;
+  }
+}
+
 void onStopSignal(int signal) {
+  const int saved = errno;
   gStopSignal = signal;
-  // Nothing waits on another program's lock after a stop.
+  // Nothing waits on another program's lock or a reader after a stop.
   platform::registry::stopWaiting();
+  stopWaitingOnOutput();
+  errno = saved;
 }
 
 void catchStopSignals() {
@@ -137,12 +169,17 @@ void catchStopSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+void holdStopSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, s);
+  ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
 // A shell tells a program that a signal stopped from one that failed only by
 // how it ended: ending by the signal itself makes a loop around idehost stop
 // at Ctrl-C, as a loop around any program does.
 [[noreturn]] void endBySignal(int signal) {
-  std::cout.flush();
-  std::fflush(nullptr);
   // Closed, as at a normal end, so the settings database's log goes with it.
   platform::registry::reopen();
   if (signal == SIGQUIT) {
@@ -348,6 +385,12 @@ int main(int argc, char** argv) {
   refused = static_cast<int>(o.files.size()) - formatted - unchanged;
   if (o.files.size() > 1 || stop)
     std::cerr << "idehost: " << formatted << " formatted, " << unchanged << " unchanged, " << refused << " refused\n";
-  if (stop) endBySignal(stop);
+  // Flushed while a stop can still drop what no one reads; a stop that comes
+  // after that can no longer change the output's flags.
+  std::cout.flush();
+  std::fflush(nullptr);
+  holdStopSignals();
+  restoreOutput();
+  if (gStopSignal) endBySignal(gStopSignal);
   return boxes > 0 || noSettings || unflushed ? 1 : missingItem ? 2 : 0;
 }
