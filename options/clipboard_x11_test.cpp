@@ -2,7 +2,8 @@
 // report copied stays pasteable after the report process has ended, until
 // something else is copied; a report whose mail program does not return can
 // still be closed with the mouse; under a window manager a stored placement
-// keeps the dialog's title bar on the screen. Skipped where Xvfb, xclip,
+// keeps the dialog's title bar on the screen; a second start is answered
+// while the dialog's opening box shows. Skipped where Xvfb, xclip,
 // xdotool or openbox is not installed.
 //
 // The report process is this program again: started with --report it runs
@@ -363,6 +364,35 @@ TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
   }
   manager.terminate();
   manager.waitForFinished(5000);
+}
+
+// While the dialog's opening box is on the screen (a stored value it cannot
+// show waits for an answer), a second start is answered at once: it brings
+// the box forward and ends without a box of its own.
+TEST(DialogOnX11, ASecondStartWhileTheOpeningBoxShowsIsAnswered) {
+  for (auto program : {"Xvfb", "xdotool"})
+    if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
+  testing_support::Sandbox sandbox;
+  Xvfb server;
+  ASSERT_TRUE(server.start());
+  QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  auto root = *platform::registry::Key::create(platform::registry::Hive::CurrentUser, "SOFTWARE\\Morvane\\Quillomate");
+  ASSERT_TRUE(root.setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "9x"));
+
+  QProcess first, second;
+  for (QProcess* p : {&first, &second}) p->setProcessEnvironment(env);
+  first.start(QStringLiteral(QM_BIN_DIR "/options"), {});
+  ASSERT_TRUE(xdotool(server.display(), {"search", "--sync", "--onlyvisible", "--name", "^Quillomate for Delphi$"}))
+      << "the opening box shows";
+  second.start(QStringLiteral(QM_BIN_DIR "/options"), {});
+  bool ended = second.waitForFinished(15000);
+  if (!ended) second.kill();
+  second.waitForFinished(5000);
+  first.kill();
+  first.waitForFinished(5000);
+  ASSERT_TRUE(ended) << "the second start shows a box of its own";
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 }
 
 }  // namespace

@@ -110,9 +110,17 @@ int main(int argc, char** argv) {
   }
   if (!lock.problem().empty())
     showMessage(lock.problem() + ".\nA second options dialog could open on the same settings meanwhile.");
-  TForm1 form(services);
+  // Listening before the form is made: the boxes it shows as it opens (values
+  // it cannot show, a profile name it cannot use) answer a later start too,
+  // and come forward.
+  TForm1* made = nullptr;
+  QObject::connect(&channel, &InstanceChannel::raiseRequested, &channel, [&made] {
+    if (made) bringToFront(*made);
+    else if (QWidget* box = QApplication::activeModalWidget()) bringToFront(*box);
+  });
   if (lock.held()) listenAsHolder(channel, lock, "dialog");
-  QObject::connect(&channel, &InstanceChannel::raiseRequested, &form, [&form] { bringToFront(form); });
+  TForm1 form(services);
+  made = &form;
   form.show();
   return app.exec();
 }
