@@ -2,7 +2,8 @@
 // report copied stays pasteable after the report process has ended, until
 // something else is copied; a report whose mail program does not return can
 // still be closed with the mouse; under a window manager a stored placement
-// keeps the dialog's title bar on the screen. Skipped where Xvfb, xclip,
+// keeps the dialog's title bar on the screen; a later start is answered
+// while a box shows before its window is made. Skipped where Xvfb, xclip,
 // xdotool or openbox is not installed.
 //
 // The report process is this program again: started with --report it runs
@@ -363,6 +364,57 @@ TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
   }
   manager.terminate();
   manager.waitForFinished(5000);
+}
+
+// While a box is on the screen before the window it belongs to is made (a
+// stored value the dialog cannot show; a mail integration of another type,
+// which the report cannot read), a later dialog start is answered at once:
+// it brings the box forward and ends, naming a report where one is open.
+// The later start's own boxes go to standard error.
+TEST(DialogOnX11, ALaterStartWhileAnOpeningBoxShowsIsAnswered) {
+  for (auto program : {"Xvfb", "xdotool"})
+    if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
+  struct Case {
+    const char* name;
+    QStringList first;
+    const char* item;    // below the product's key: the item's path, then its value's name
+    const char* value;
+    const char* box;     // the title of the box the first start shows
+    int exitCode;        // the later start's
+    const char* said;    // on the later start's standard error
+  };
+  for (const Case& c : {Case{"dialog", {}, "Settings\\Default\\General\\Keyword Conversion", "",
+                             "^Quillomate for Delphi$", 0, ""},
+                        Case{"report", {"ENHANCEMENT"}, "Options", "Bug-Enh Report Mail Integration", "^options$", 1,
+                             "A bug report or an enhancement request is open"}}) {
+    SCOPED_TRACE(c.name);
+    testing_support::Sandbox sandbox;
+    Xvfb server;
+    ASSERT_TRUE(server.start());
+    QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    auto key = *platform::registry::Key::create(platform::registry::Hive::CurrentUser,
+                                                std::string("SOFTWARE\\Morvane\\Quillomate\\") + c.item);
+    ASSERT_TRUE(key.setString(c.value, "9x"));
+
+    QProcess first, later;
+    first.setProcessEnvironment(env);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    later.setProcessEnvironment(env);
+    first.start(QStringLiteral(QM_BIN_DIR "/options"), c.first);
+    ASSERT_TRUE(xdotool(server.display(), {"search", "--sync", "--onlyvisible", "--name", c.box})) << "the box shows";
+    later.start(QStringLiteral(QM_BIN_DIR "/options"), {});
+    bool ended = later.waitForFinished(15000);
+    if (!ended) later.kill();
+    later.waitForFinished(5000);
+    first.kill();
+    first.waitForFinished(5000);
+    ASSERT_TRUE(ended);
+    std::string said = later.readAllStandardError().toStdString();
+    EXPECT_EQ(later.exitCode(), c.exitCode) << said;
+    EXPECT_EQ(said.find("do not answer"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
 }
 
 }  // namespace

@@ -31,6 +31,21 @@ void listenAsHolder(options::InstanceChannel& channel, options::InstanceLock& lo
                                "forward.");
 }
 
+// Listening starts before the window is made, so that the boxes shown while
+// it is made (values the dialog cannot show, a report's failure) answer a
+// later start too. That start brings forward the box on the screen, or else
+// the window.
+void answerLaterStarts(options::InstanceChannel& channel, options::InstanceLock& lock, const std::string& kind,
+                       QWidget* const& window) {
+  if (!lock.held()) return;
+  QObject::connect(&channel, &options::InstanceChannel::raiseRequested, &channel, [&window] {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (!shown && window && window->isVisible()) shown = window;
+    if (shown) options::bringToFront(*shown);
+  });
+  listenAsHolder(channel, lock, kind);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,20 +78,16 @@ int main(int argc, char** argv) {
     // A report is never refused. Holding the guard, it answers a dialog
     // start: its box, or else its form, comes forward.
     InstanceChannel channel(socket, "report");
+    QWidget* made = nullptr;
+    answerLaterStarts(channel, lock, "report", made);
     try {
       TTextEntryForm form(services);
-      if (lock.held()) {
-        listenAsHolder(channel, lock, "report");
-        QObject::connect(&channel, &InstanceChannel::raiseRequested, &form, [&form] {
-          QWidget* shown = QApplication::activeModalWidget();
-          if (!shown && form.isVisible()) shown = &form;
-          if (shown) bringToFront(*shown);
-        });
-      }
+      made = &form;
       form.SetSourceFileName(commandLine.sourceFile);
       if (commandLine.mode == CommandLine::Mode::Enhancement) form.SendEnhancementRequest();
       else form.SendBugReport();
     } catch (const std::exception& e) {
+      made = nullptr;  // the form is gone; its box answers now
       showException(e);
       return 1;
     }
@@ -110,9 +121,10 @@ int main(int argc, char** argv) {
   }
   if (!lock.problem().empty())
     showMessage(lock.problem() + ".\nA second options dialog could open on the same settings meanwhile.");
+  QWidget* made = nullptr;
+  answerLaterStarts(channel, lock, "dialog", made);
   TForm1 form(services);
-  if (lock.held()) listenAsHolder(channel, lock, "dialog");
-  QObject::connect(&channel, &InstanceChannel::raiseRequested, &form, [&form] { bringToFront(form); });
+  made = &form;
   form.show();
   return app.exec();
 }
