@@ -317,7 +317,10 @@ std::string unshownValuesMessage(std::string_view profileName, const std::vector
     std::string shown = v.text.size() > 60 ? std::string(startWithin(v.text, 40)) + "...' (" +
                                                  std::to_string(v.text.size()) + " bytes)"
                                            : v.text + "'";
-    text += "\n" + v.path + ": '" + shown + ": " + v.reading;
+    if (!v.otherType.empty())
+      text += "\n" + v.path + ": " + v.otherType + ", not a text: " + v.reading;
+    else
+      text += "\n" + v.path + ": '" + shown + ": " + v.reading;
   }
   return text;
 }

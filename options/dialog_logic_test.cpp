@@ -440,6 +440,22 @@ TEST_F(DialogTest, AnUntouchedApplyLeavesTheStoreAsItWas) {
          r.setSubkeyDefault(lines + "Line1", "three");
        },
        "Line Count: '2': the formatter does not use it; the comment shows 2 lines (Line0 holds a line break)"},
+      {"a list entry stored as a number",
+       [](Key& r) { r.createSubkey("Settings\\Default\\General\\Keyword Conversion")->setDword("", 1); },
+       "General\\Keyword Conversion: a number (REG_DWORD 1), not a text: the formatter takes it as"},
+      {"a check stored as binary data",
+       [](Key& r) {
+         r.createSubkey("Settings\\Default\\Constructs\\Assignment\\Line Up Assignments")
+             ->setValue("", {platform::registry::ValueType::Binary, std::string("\x01", 1)});
+       },
+       "Line Up Assignments: binary data (1 bytes), not a text:"},
+      {"a line count stored as a number",
+       [&](Key& r) {
+         r.createSubkey(lines + "Line Count")->setDword("", 1);
+         r.setSubkeyDefault(lines + "Line0", "kept");
+       },
+       "Line Count: a number (REG_DWORD 1), not a text: the formatter does not use it; the comment shows 0 lines (it "
+       "is a number (REG_DWORD 1), not a text)"},
       {"an undo setting of 2", [](Key& r) { r.createSubkey("Options")->setDword("UndoAfterRavarade", 2); },
        "UndoAfterRavarade: 2: the expert takes it as on; the box is checked"},
       {"a mail integration of 9",

@@ -39,6 +39,16 @@ std::optional<std::string> TWindowsRegistry::StoredText(std::string_view section
   return key_->subkeyDefault(settings::itemPath(section, ident));
 }
 
+std::optional<std::string> TWindowsRegistry::StoredOtherType(std::string_view section, std::string_view ident) const {
+  if (!key_) return std::nullopt;
+  auto item = key_->openSubkey(settings::itemPath(section, ident));
+  auto v = item ? item->value("") : std::nullopt;
+  if (!v || v->type == platform::registry::ValueType::String) return std::nullopt;
+  if (auto number = item->dword(""); v->type == platform::registry::ValueType::Dword && number)
+    return "a number (REG_DWORD " + std::to_string(*number) + ")";
+  return "binary data (" + std::to_string(v->data.size()) + " bytes)";
+}
+
 std::int32_t TWindowsRegistry::ReadInteger(std::string_view section, std::string_view ident, std::int32_t fallback) {
   if (!key_) return fallback;
   auto text = settings::readTextItem(*key_, section, ident);
@@ -186,6 +196,11 @@ void TPreferences::EraseSection(std::string_view section) {
 std::optional<std::string> TPreferences::StoredText(std::string_view section, std::string_view ident) {
   if (!StoreOpen() || !registry_) return std::nullopt;
   return registry_->StoredText(section, ident);
+}
+
+std::optional<std::string> TPreferences::StoredOtherType(std::string_view section, std::string_view ident) {
+  if (!StoreOpen() || !registry_) return std::nullopt;
+  return registry_->StoredOtherType(section, ident);
 }
 
 std::string TPreferences::GetKeyPath() {

@@ -65,6 +65,9 @@ class TWindowsRegistry : public Store {
 
   // The item's text whatever its length; nullopt when there is none.
   std::optional<std::string> StoredText(std::string_view section, std::string_view ident) const;
+  // What the item holds when it is stored as another type than text ("a
+  // number (REG_DWORD)"); nullopt for a text or no item.
+  std::optional<std::string> StoredOtherType(std::string_view section, std::string_view ident) const;
   bool keyOpen() const { return key_.has_value(); }
   const std::string& App() const { return app_; }
   const std::string& Company() const { return company_; }
@@ -111,6 +114,8 @@ class TPreferences {
   // The item's text whatever its length (ReadString reads at most 255
   // characters); nullopt when there is none, or the store is an INI file.
   std::optional<std::string> StoredText(std::string_view section, std::string_view ident);
+  // What the item holds when it is stored as another type than text.
+  std::optional<std::string> StoredOtherType(std::string_view section, std::string_view ident);
 
   // "Software\<Company>\<App>" for the registry store; empty otherwise.
   std::string GetKeyPath();

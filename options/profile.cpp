@@ -236,7 +236,8 @@ class ValueReader {
       out.push_back(std::move(line));
     }
     if (!v.stored) return out;
-    if (!v.strict) why = "it is no number";
+    if (!v.otherType.empty()) why = "it is " + v.otherType + ", not a text";
+    else if (!v.strict) why = "it is no number";
     else if (*v.strict < 0) why = "it is below 0";
     if (why.empty()) return out;
     // Kept as a whole: the count and every line as stored.
@@ -254,6 +255,7 @@ class ValueReader {
   struct Stored {
     bool stored = false;
     std::string text;
+    std::string otherType;  // what it holds when it is no text
     std::int32_t engine = 0;              // what the formatter takes
     std::optional<std::int32_t> strict;   // the text as an integer, when it is one
   };
@@ -269,7 +271,14 @@ class ValueReader {
     if (text == "\n" && prefs_.ReadString(section_, path, "") != "\n") {
       // Stored all the same when longer than the dialog's reads take.
       auto whole = prefs_.StoredText(section_, path);
-      if (!whole) return v;
+      if (!whole) {
+        // The formatter reads a value of another type as missing.
+        if (auto other = prefs_.StoredOtherType(section_, path)) {
+          v.stored = true;
+          v.otherType = std::move(*other);
+        }
+        return v;
+      }
       text = std::move(*whole);
     }
     v.stored = true;
@@ -285,7 +294,7 @@ class ValueReader {
     return v;
   }
   void note(std::string_view path, const Stored& v, std::string_view control, std::string reading) {
-    unshown_.push_back({std::string(path), v.text, std::string(control), std::move(reading)});
+    unshown_.push_back({std::string(path), v.text, std::string(control), std::move(reading), v.otherType});
   }
 
   prefer::TPreferences& prefs_;
@@ -518,6 +527,7 @@ void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, cons
       saveValue(prefs, section, static_cast<Option>(step.id), controls, isKept);
   }
   for (const UnshownValue* v : kept) {
+    if (!v->otherType.empty()) continue;
     prefs.WriteString(section, v->path, v->text);
     for (const auto& [path, text] : v->alsoKept) prefs.WriteString(section, path, text);
   }

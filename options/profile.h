@@ -87,6 +87,9 @@ struct UnshownValue {
   std::string text;     // as stored
   std::string control;  // the control that stands for it
   std::string reading;  // what the formatter does with it, and what the control shows
+  // Set when it is stored as another type than text: what it holds. Such a
+  // value is kept by leaving it alone, as no text can stand for it.
+  std::string otherType;
   // Items kept with it, as stored: the lines of a line list whose count is
   // this value. Path within the profile, then the text.
   std::vector<std::pair<std::string, std::string>> alsoKept;
