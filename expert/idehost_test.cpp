@@ -458,19 +458,31 @@ TEST_F(IdehostTest, TooLittleMemoryForTheFormattedTextIsNamed) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
+  // Which limit leaves the host short of room for the formatted text
+  // depends on the build: a range of them is tried, and each refusal by the
+  // host must name its reason.
   const std::string large = program(5000000);
-  std::string big = file("d/big.pas", large);
-  Outcome r = idehost({big}, [] {
-    struct rlimit limit {
-      100000 << 10, 100000 << 10
-    };
-    ::setrlimit(RLIMIT_AS, &limit);
-  });
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(": The formatted text could not be taken: not enough memory. The editor text is left as it was.\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(readFile(big), large);
+  const std::string hostRefused = "System Error. The host did not accept the formatted text.\n";
+  int hostShort = 0;
+  for (rlim_t kilobytes = 100000; kilobytes >= 30000; kilobytes -= 5000) {
+    SCOPED_TRACE(kilobytes);
+    std::string big = file("d/big.pas", large);
+    Outcome r = idehost({big}, [kilobytes] {
+      struct rlimit limit {
+        kilobytes << 10, kilobytes << 10
+      };
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    if (r.err.find(hostRefused) == std::string::npos) continue;
+    ++hostShort;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(hostRefused + "Delphi 2: The formatted text could not be taken: not enough memory. The editor "
+                                       "text is left as it was.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(readFile(big) == large);
+  }
+  EXPECT_GT(hostShort, 0) << "no limit left the host short of room for the formatted text";
 }
 
 TEST_F(IdehostTest, WhatAKilledSaveLeftIsRemovedOrNamed) {

@@ -180,6 +180,12 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
+long addressSpaceKilobytes() {
+  std::string status = readFile("/proc/self/status");
+  auto at = status.find("VmSize:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 7));
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -75,4 +75,7 @@ std::string dumpChanges(const std::string& before, const std::string& after);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// The process's address space in use (VmSize), in KB; -1 when unknown.
+long addressSpaceKilobytes();
+
 }  // namespace testing_support

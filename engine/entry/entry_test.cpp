@@ -232,12 +232,6 @@ TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
   }
 }
 
-long AddressSpaceKilobytes() {
-  std::string status = testing_support::readFile("/proc/self/status");
-  auto at = status.find("VmSize:");
-  return at == std::string::npos ? -1 : std::stol(status.substr(at + 7));
-}
-
 // What a call reserves goes with it: a host that formats many files keeps
 // the address space of one.
 TEST_F(EntryTest, ManyCallsTakeNoMoreAddressSpaceThanOne) {
@@ -248,10 +242,10 @@ TEST_F(EntryTest, ManyCallsTakeNoMoreAddressSpaceThanOne) {
   std::string source = "program P;\nbegin\n";
   for (int i = 0; i < 2000; ++i) source += "  Total := Total + Values[" + std::to_string(i) + "] * 2;\n";
   source += "end.\n";
-  const long before = AddressSpaceKilobytes();
+  const long before = testing_support::addressSpaceKilobytes();
   ASSERT_GT(before, 0);
   for (int i = 0; i < 100; ++i) ASSERT_EQ(engine.call(source), 0) << i;
-  const long after = AddressSpaceKilobytes();
+  const long after = testing_support::addressSpaceKilobytes();
   EXPECT_LT(after, before + 8192) << before << " KB before the calls, " << after << " KB after";
 }
 

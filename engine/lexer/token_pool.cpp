@@ -22,8 +22,12 @@ namespace {
 // boundary and ask for transparent huge pages, so a large source is backed
 // by few pages, each mapped and cleared at once, instead of thousands of
 // small ones (where the system has none to give, small pages serve).
+// Each region is twice the one before, from a small first one: the arena
+// reserves at most about twice what it uses, and under an address-space
+// limit leaves the rest to the host instead of taking whatever fits.
 constexpr std::size_t kFirstStep = 64 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kFirstRegionBytes = 2 * kHugePage;
 constexpr std::size_t kRegionBytes = 256 * 1024 * 1024;
 
 // At the start of every region.
@@ -51,29 +55,38 @@ void Commit(char* end) {
   gState.limit = end;
 }
 
-// Reserves a new region, a smaller one where the address space is short.
-void NewRegion() {
-  std::size_t bytes = kRegionBytes;
+// Reserves a new region for at least `need` more bytes: twice the last one,
+// or a smaller one where the address space is short.
+void NewRegion(std::size_t need) {
+  const std::size_t least = (Rounded(sizeof(Region)) + need + kHugePage - 1) & ~(kHugePage - 1);
+  std::size_t bytes = gRegion ? std::min(static_cast<std::size_t>(gRegion->reservedEnd - gRegion->base) * 2, kRegionBytes)
+                              : kFirstRegionBytes;
+  bytes = std::max(bytes, least);
   void* mapping;
   for (;;) {
     mapping = ::mmap(nullptr, bytes + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping != MAP_FAILED) break;
-    if (bytes <= kHugePage) throw std::bad_alloc();
-    bytes /= 2;
+    if (bytes <= least) throw std::bad_alloc();
+    bytes = std::max(bytes / 2, least);
   }
-  const std::size_t mappingBytes = bytes + kHugePage;
+  // Only the aligned part is kept: the rest would count against a limit.
   auto address = reinterpret_cast<std::uintptr_t>(mapping);
   char* base = reinterpret_cast<char*>((address + kHugePage - 1) & ~(kHugePage - 1));
+  const std::size_t head = static_cast<std::size_t>(base - static_cast<char*>(mapping));
+  if (head) ::munmap(mapping, head);
+  if (kHugePage - head) ::munmap(base + bytes, kHugePage - head);
   ::madvise(base, bytes, MADV_HUGEPAGE);
   gState.next = gState.limit = base;
+  // A region after the first serves a source already known to be large.
+  const std::size_t firstStep = gRegion ? kHugePage : kFirstStep;
   try {
-    Commit(base + kFirstStep);
+    Commit(base + std::min(std::max(firstStep, Rounded(sizeof(Region)) + need), bytes));
   } catch (...) {
-    ::munmap(mapping, mappingBytes);
+    ::munmap(base, bytes);
     throw;
   }
   auto* region = reinterpret_cast<Region*>(base);
-  *region = Region{gRegion, mapping, mappingBytes, base, base + bytes};
+  *region = Region{gRegion, base, bytes, base, base + bytes};
   gRegion = region;
   gState.next = base + Rounded(sizeof(Region));
 }
@@ -81,7 +94,7 @@ void NewRegion() {
 // Room for at least size more bytes after gState.next.
 void Grow(std::size_t size) {
   if (!gRegion || static_cast<std::size_t>(gRegion->reservedEnd - gState.next) < size) {
-    NewRegion();
+    NewRegion(size);
     return;
   }
   char* const base = gRegion->base;

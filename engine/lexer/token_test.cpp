@@ -9,6 +9,7 @@
 #include "engine/entry/engine_error.h"
 #include "engine/lexer/lexer_test_support.h"
 #include "engine/lexer/token_pool.h"
+#include "tests/test_support.h"
 
 namespace engine {
 namespace {
@@ -379,6 +380,25 @@ TEST(TokenPool, TokensOutliveTheTokenizerAndTheLastOneFreesThePool) {
   delete generated;
   kept.reset();
   EXPECT_EQ(token_pool::LiveCount(), 0u);
+}
+
+// The arena reserves about what a call uses, so that under an address-space
+// limit the rest is left to the host: a one-token source takes a few
+// megabytes of address space, not the largest region that fits.
+TEST(TokenPool, ReservesAboutWhatItUses) {
+#ifdef QM_TOKEN_POOL_OFF
+  GTEST_SKIP() << "sanitizer builds take tokens from the heap";
+#endif
+  const long before = testing_support::addressSpaceKilobytes();
+  ASSERT_GT(before, 0);
+  long during = 0;
+  {
+    LexerCall call("x");
+    std::unique_ptr<Token> token = Next(call);
+    ASSERT_TRUE(token);
+    during = testing_support::addressSpaceKilobytes();
+  }
+  EXPECT_LT(during - before, 16 * 1024) << before << " KB before the call, " << during << " KB during it";
 }
 
 TEST(Node, DeleteNextUnlinksAndDestroys) {
