@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "options/regular_file.h"
+#include "platform/regular_file.h"
 #include "platform/registry.h"
 #include "settings/encoding.h"
 
@@ -47,7 +47,7 @@ std::vector<IniFile::Section> IniFile::load() const {
   std::vector<Section> sections;
   // No file yet is an empty one; a file that cannot be read is said.
   std::string reason;
-  int fd = options::openRegularFile(path_, reason);
+  int fd = platform::openRegularFile(path_, reason);
   if (fd < 0 && errno == ENOENT) return sections;
   if (fd < 0) throw std::runtime_error("Cannot open file " + path_ + ": " + reason);
   std::string text;

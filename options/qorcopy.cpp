@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "options/regular_file.h"
+#include "platform/regular_file.h"
 
 namespace options {
 namespace {
@@ -55,7 +55,7 @@ bool writeFully(int fd, const char* buffer, std::size_t size) {
 
 bool CopyFileChunked(const std::string& source, const std::string& target) {
   std::string reason;
-  Fd in{openRegularFile(source, reason)};
+  Fd in{platform::openRegularFile(source, reason)};
   if (in.fd < 0) throw std::runtime_error("Cannot open file " + source + ": " + reason);
   struct stat st {};
   if (::fstat(in.fd, &st) != 0) throw std::runtime_error("Cannot open file " + source + because(errno));

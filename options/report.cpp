@@ -15,7 +15,7 @@
 #include "options/profile.h"
 #include "options/qor_registry.h"
 #include "options/qorcopy.h"
-#include "options/regular_file.h"
+#include "platform/regular_file.h"
 #include "platform/message_box.h"
 #include "platform/temp_folder.h"
 #include "settings/store.h"
@@ -124,7 +124,7 @@ std::int32_t systemTickCount() {
 
 std::optional<std::string> sourceFileProblem(const std::string& path) {
   std::string reason;
-  int fd = openRegularFile(path, reason);
+  int fd = platform::openRegularFile(path, reason);
   if (fd < 0) return "Cannot open file " + path + ": " + reason;
   ::close(fd);
   return std::nullopt;

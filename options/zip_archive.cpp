@@ -11,7 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "options/regular_file.h"
+#include "platform/regular_file.h"
 
 namespace options {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 // The bytes of a regular file, or the archive's failure naming it.
 std::string readRegularFile(const std::string& archivePath, const std::string& path) {
   std::string reason;
-  int fd = openRegularFile(path, reason);
+  int fd = platform::openRegularFile(path, reason);
   if (fd < 0) fail(archivePath, "cannot read " + path + ": " + reason);
   int error = 0;
   std::string data;

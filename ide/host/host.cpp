@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/quoted_name.h"
+#include "platform/regular_file.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/main_thread.h"
@@ -188,14 +189,18 @@ bool Host::openFile(const std::string& path) {
   bool cancel = false;
   for (auto* n : std::vector(notifiers_)) n->FileNotification(ide::fnFileOpening, full, cancel);
   if (cancel) return false;
-  // Without blocking: a pipe or device is refused, not waited on.
-  int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A pipe or device is refused unopened, not waited on.
+  std::string why;
+  int fd = platform::openRegularFile(full, why);
+  const bool notRegular = fd < 0 && errno == EINVAL;
   struct stat st {};
-  int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (!err && !S_ISREG(st.st_mode)) err = EINVAL;
-  if (err) {
-    if (fd >= 0) ::close(fd);
-    box("Cannot open file " + platform::quotedName(full) + ": " + (err == EINVAL ? "not a regular file" : std::strerror(err)) + ".");
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    box("Cannot open file " + platform::quotedName(full) + ": " + (notRegular ? "not a regular file" : why) + ".");
     return false;
   }
   auto b = std::make_shared<Buffer>(fd, static_cast<std::size_t>(st.st_size));

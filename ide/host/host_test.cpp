@@ -1,6 +1,7 @@
 #include "ide/host/host.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -206,10 +207,16 @@ TEST_F(HostTest, OpensFilesAsBuffersWithTheirEditorWindows) {
 
   EXPECT_FALSE(host.openFile(sandbox.root() + "/missing.pas"));
   EXPECT_FALSE(host.openFile(sandbox.root()));
-  // A pipe is refused at once, not waited on.
+  // A pipe is refused at once, not waited on, nor opened (opening a device
+  // may have effects of its own).
   std::string pipe = sandbox.root() + "/pipe.pas";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, pipe.c_str(), IN_OPEN), 0);
   EXPECT_FALSE(host.openFile(pipe));
+  alignas(inotify_event) char event[sizeof(inotify_event) + 256];
+  EXPECT_LT(::read(watch, event, sizeof event), 0) << "the pipe was opened";
+  ::close(watch);
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{"Cannot open file " + sandbox.root() + "/missing.pas: No such file or directory.",
                                       "Cannot open file " + sandbox.root() + ": Is a directory.",

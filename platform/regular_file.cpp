@@ -1,4 +1,4 @@
-#include "options/regular_file.h"
+#include "platform/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace options {
+namespace platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ int openRegularFile(const std::string& path, std::string& reason) {
   return why.empty() ? failed(reason, error) : failed(reason, error, why);
 }
 
-}  // namespace options
+}  // namespace platform

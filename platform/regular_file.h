@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace options {
+namespace platform {
 
 // A descriptor open for reading (close-on-exec, blocking reads), or -1 with
 // `reason` set: the system's words ("No such file or directory", "Is a
@@ -14,4 +14,4 @@ namespace options {
 // that is not a regular one, EAGAIN for a name replaced while it was opened).
 int openRegularFile(const std::string& path, std::string& reason);
 
-}  // namespace options
+}  // namespace platform
