@@ -42,13 +42,25 @@ std::string notAbsolute(const char* name, const char* value) {
   return std::string(name) + " is " + quoted + ", not an absolute path";
 }
 
+// An absolute path without the slashes that end it ("/" for the root).
+std::string withoutEndSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// `below` ("/.config") in the folder `home`, which may be the root.
+std::string inHome(const std::string& home, const char* below) {
+  std::string base = withoutEndSlashes(home);
+  return (base == "/" ? std::string() : base) + below;
+}
+
 UserFolder baseFolder(const char* variable, const char* belowHome) {
   const char* own = std::getenv(variable);
-  if (own && own[0] == '/') return {own, {}};
+  if (own && own[0] == '/') return {withoutEndSlashes(own), {}};
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return {std::string(home) + belowHome, {}};
+  if (home && home[0] == '/') return {inHome(home, belowHome), {}};
   UserFolder user = homeOfUser();
-  if (!user.path.empty()) return {user.path + belowHome, {}};
+  if (!user.path.empty()) return {inHome(user.path, belowHome), {}};
   return {{}, notAbsolute(variable, own) + ", " + notAbsolute("HOME", home) + ", and " + user.error};
 }
 

@@ -50,7 +50,9 @@ TEST(UserFoldersTest, FollowTheBaseDirectoryRules) {
                         Case{"no variable", std::nullopt, "/h", "/h", true},
                         Case{"no variable, no HOME", std::nullopt, std::nullopt, passwdHome, true},
                         Case{"relative variable, relative HOME", "own", "h", passwdHome, true},
-                        Case{"empty HOME", std::nullopt, "", passwdHome, true}}) {
+                        Case{"empty HOME", std::nullopt, "", passwdHome, true},
+                        Case{"trailing slashes", "/srv/own//", "/h/", "/srv/own", false},
+                        Case{"HOME at the root", std::nullopt, "/", "", true}}) {
     SCOPED_TRACE(c.what);
     EnvVar config("XDG_CONFIG_HOME", c.own), state("XDG_STATE_HOME", c.own), home("HOME", c.home);
     platform::UserFolder configFolder = platform::configFolder(), stateFolder = platform::stateFolder();
