@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -752,44 +753,77 @@ TEST_F(IdehostTest, AStopSignalEndsIdehostByThatSignal) {
 }
 
 // Output that no one reads does not keep a stop from ending the run
-// (`idehost *.pas 2>&1 | less`, left alone, then Ctrl-C); the pipe's flags
-// are as they were for whoever writes to it next.
+// (`idehost *.pas 2>&1 | less`, left alone, then Ctrl-C), a reader that is
+// only slow still gets the last lines, and the pipe's flags, which every
+// process writing to it shares, never change.
 TEST_F(IdehostTest, AStopEndsTheRunWhileItsOutputWaitsForAReader) {
   std::vector<std::string> files;
   for (int i = 0; i < 400; ++i) files.push_back(file("p" + std::to_string(i) + ".pas", "program P;\nbegin\n  a := (1;\nend.\n"));
   for (bool both : {false, true}) {
-    SCOPED_TRACE(both ? "standard output and error to the pipe" : "standard error to the pipe");
-    int pipe[2];
-    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    // One page holds the first few boxes; the rest must wait for a reader.
-    ::fcntl(pipe[1], F_SETPIPE_SZ, 4096);
-    pid_t pid = start(files, [&] {
-      ::dup2(pipe[1], 2);
-      if (both) ::dup2(pipe[1], 1);
-    });
-    int queued = 0;
-    for (int i = 0; i < 2000 && queued < 4000; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ::ioctl(pipe[0], FIONREAD, &queued);
+    for (bool reads : {false, true}) {
+      SCOPED_TRACE(both ? "standard output and error to the pipe" : "standard error to the pipe");
+      SCOPED_TRACE(reads ? "a reader that starts after the stop" : "no reader");
+      int pipe[2];
+      ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+      // Another program's output fills the pipe to the last byte: every
+      // line of idehost must wait for a reader.
+      const int size = ::fcntl(pipe[1], F_SETPIPE_SZ, 4096);
+      ASSERT_GT(size, 0);
+      const std::string filler(static_cast<std::size_t>(size), '.');
+      ASSERT_EQ(::write(pipe[1], filler.data(), filler.size()), size);
+      const int flags = ::fcntl(pipe[1], F_GETFL);
+      const std::string dump = sandbox.tempDir() + "source.txt";
+      std::filesystem::remove(dump);
+      pid_t pid = start(files, [&] {
+        ::dup2(pipe[1], 2);
+        if (both) ::dup2(pipe[1], 1);
+      });
+      // The engine's dump of the first file: its message comes next.
+      for (int i = 0; i < 6000 && !std::filesystem::exists(dump); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(std::filesystem::exists(dump)) << "idehost formatted no file in a minute";
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      pid_t ended = 0;
+      bool flagsChanged = false;
+      std::string read;
+      auto drain = [&] {
+        char chunk[4096];
+        pollfd any{pipe[0], POLLIN, 0};
+        while (::poll(&any, 1, 0) > 0) {
+          ssize_t n = ::read(pipe[0], chunk, sizeof chunk);
+          if (n <= 0) break;
+          read.append(chunk, static_cast<std::size_t>(n));
+        }
+      };
+      // A slow reader: it starts a while after the stop.
+      auto readFrom = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      for (int i = 0; i < 200000 && ended == 0; ++i) {
+        flagsChanged = flagsChanged || ::fcntl(pipe[1], F_GETFL) != flags;
+        if (reads && std::chrono::steady_clock::now() >= readFrom) drain();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ended = ::waitpid(pid, &status, WNOHANG);
+      }
+      if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+      }
+      EXPECT_EQ(ended, pid) << "idehost still waited 20 s after SIGTERM";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_FALSE(flagsChanged);
+      EXPECT_EQ(::fcntl(pipe[1], F_GETFL), flags);
+      if (reads) {
+        drain();
+        ASSERT_EQ(read.substr(0, filler.size()), filler);
+        auto l = lines(read.substr(filler.size()));
+        ASSERT_GE(l.size(), 2u);
+        EXPECT_EQ(l[l.size() - 2].rfind("idehost: stopped by SIGTERM: ", 0), 0u) << l[l.size() - 2];
+        EXPECT_EQ(l.back().rfind("idehost: 0 formatted, 0 unchanged, ", 0), 0u) << l.back();
+        EXPECT_EQ(read.back(), '\n');
+      }
+      ::close(pipe[0]);
+      ::close(pipe[1]);
     }
-    ASSERT_GE(queued, 4000) << "idehost wrote too little to fill the pipe";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 2000 && ended == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ended = ::waitpid(pid, &status, WNOHANG);
-    }
-    if (ended == 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    EXPECT_EQ(ended, pid) << "idehost still waited 20 s after SIGTERM";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(::fcntl(pipe[1], F_GETFL) & O_NONBLOCK, 0);
-    ::close(pipe[0]);
-    ::close(pipe[1]);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/quoted_name.h"
 #include "platform/user_folders.h"
@@ -149,13 +150,14 @@ int writeAll(int fd, const char* data, std::size_t size, off_t offset) {
 }
 
 // Copies `size` bytes from the start of one file to the start of another.
+// The block is not on the stack, which may be small (`ulimit -s`).
 int copyBytes(int from, int to, off_t size) {
-  char block[65536];
+  std::vector<char> block(65536);
   for (off_t at = 0; at < size;) {
-    ssize_t n = ::pread(from, block, static_cast<std::size_t>(std::min<off_t>(sizeof block, size - at)), at);
+    ssize_t n = ::pread(from, block.data(), static_cast<std::size_t>(std::min<off_t>(block.size(), size - at)), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
-    if (int err = writeAll(to, block, static_cast<std::size_t>(n), at)) return err;
+    if (int err = writeAll(to, block.data(), static_cast<std::size_t>(n), at)) return err;
     at += n;
   }
   return 0;
