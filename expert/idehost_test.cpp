@@ -827,6 +827,24 @@ TEST_F(IdehostTest, AStopEndsTheRunWhileItsOutputWaitsForAReader) {
   }
 }
 
+// Under a small stack limit (`ulimit -s 20`) a run goes as under any other.
+// Where the stack starts varies from run to run, and so does the room left.
+TEST_F(IdehostTest, ASmallStackLimitCrashesNothing) {
+  const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  for (int i = 0; i < 24; ++i) {
+    SCOPED_TRACE(i);
+    std::string path = file("small-stack.pas", source);
+    Outcome r = idehost({path}, [] {
+      struct rlimit limit {
+        20 * 1024, 20 * 1024
+      };
+      ::setrlimit(RLIMIT_STACK, &limit);
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(path), source);
+  }
+}
+
 // Whatever stops a run, its summary counts every file given.
 TEST_F(IdehostTest, TheSummaryCountsEveryFileGiven) {
   std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";

@@ -96,14 +96,19 @@ bool beyondSizeLimit(std::size_t size) {
 
 // A write by a user other than root clears the file's set-user-ID and
 // set-group-ID bits: they are set again where the user may (the owner; the
-// set-group-ID bit only as a member of the file's group). Empty, else what
-// was lost.
+// set-group-ID bit only as a member of the file's group). Only the bits the
+// write cleared are put back, and only while the file's mode is the one the
+// save began with less exactly those bits: a mode someone changed meanwhile
+// (`chmod 0700`) is theirs and stays. Empty, else what was lost.
 std::string setIdBitsBack(int fd, const struct stat& st) {
   struct stat now {};
-  if ((st.st_mode & 06000) == 0 || ::fstat(fd, &now) != 0 || now.st_mode == st.st_mode) return {};
-  if (::fchmod(fd, st.st_mode & 07777) == 0 && ::fstat(fd, &now) == 0 && now.st_mode == st.st_mode)
+  if ((st.st_mode & 06000) == 0 || ::fstat(fd, &now) != 0) return {};
+  const mode_t cleared = st.st_mode & ~now.st_mode & 06000;
+  if (cleared == 0) return {};
+  bool changed = now.st_mode != (st.st_mode & ~cleared);
+  if (!changed && ::fchmod(fd, now.st_mode | cleared) == 0 && ::fstat(fd, &now) == 0 && now.st_mode == st.st_mode)
     return ::fsync(fd) == 0 ? std::string() : "its mode could not be flushed: " + reason(errno);
-  mode_t lost = st.st_mode & ~now.st_mode & 06000;
+  const mode_t lost = st.st_mode & ~now.st_mode & 06000;
   char modes[40];
   std::snprintf(modes, sizeof modes, " (mode %04o is now %04o)", static_cast<unsigned>(st.st_mode & 07777),
                 static_cast<unsigned>(now.st_mode & 07777));
@@ -111,7 +116,11 @@ std::string setIdBitsBack(int fd, const struct stat& st) {
          (lost == 06000   ? "set-user-ID and set-group-ID bits"
           : lost & 04000 ? "set-user-ID bit"
                          : "set-group-ID bit") +
-         " when it was written, and this user may not set " + (lost == 06000 ? "them" : "it") + " again" + modes;
+         " when it was written, and " +
+         (changed ? std::string(lost == 06000 ? "they were" : "it was") +
+                        " not set again: its mode was changed during the save"
+                  : std::string("this user may not set ") + (lost == 06000 ? "them" : "it") + " again") +
+         modes;
 }
 
 // "" when `first` is empty, else both.
