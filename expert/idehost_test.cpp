@@ -22,6 +22,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/quoted_name.h"
 #include "platform/registry.h"
 #include "settings/store.h"
 #include "tests/test_support.h"
@@ -842,6 +843,63 @@ TEST_F(IdehostTest, ASmallStackLimitCrashesNothing) {
     });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(readFile(path), source);
+  }
+}
+
+// In a folder every user may write with the sticky bit (/tmp), a link is
+// followed only when it belongs to the running user or to the folder's
+// owner, whatever the kernel's fs.protected_symlinks says: each link on the
+// way counts, the file's name, a folder before it, a link inside a link.
+TEST_F(IdehostTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a link to another user";
+  const uid_t other = 1234;
+  const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  struct Case {
+    std::string name;
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    std::string link, target, path;  // in the shared folder; the path given
+    bool followed;
+  };
+  // `%` stands for the victim's folder.
+  const std::vector<Case> cases = {
+      {"another user's link to a file", 01777, 0, other, "x.pas", "%/R.pas", "x.pas", false},
+      {"the running user's link", 01777, 0, 0, "x.pas", "%/R.pas", "x.pas", true},
+      {"the folder owner's link", 01777, other, other, "x.pas", "%/R.pas", "x.pas", true},
+      {"another user's link to a folder on the way", 01777, 0, other, "d", "%", "d/R.pas", false},
+      {"another user's link inside a link", 01777, 0, other, "theirs", "%/R.pas", "mine.pas", false},
+      {"a folder without the sticky bit", 0777, 0, other, "x.pas", "%/R.pas", "x.pas", true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string base = "links" + std::to_string(i);
+    const std::string victim = file(base + "/victim/R.pas", source);
+    const std::string shared = sandbox.root() + "/" + base + "/shared";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    std::string target = c.target;
+    target.replace(target.find('%'), 1, sandbox.root() + "/" + base + "/victim");
+    const std::string link = shared + "/" + c.link;
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    if (c.path == "mine.pas") {
+      ASSERT_EQ(::symlink(link.c_str(), (shared + "/mine.pas").c_str()), 0);
+    }
+    const std::string path = shared + "/" + c.path;
+    Outcome r = idehost({path});
+    if (c.followed) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(readFile(victim), source);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, platform::quotedName(path) + ":\nidehost: not formatted: " + platform::quotedName(link) +
+                           " is a link of another user (uid 1234) in " + platform::quotedName(shared) +
+                           ", a folder every user may write; it is followed only when it belongs to you or to the "
+                           "folder's owner\n");
+      EXPECT_EQ(readFile(victim), source);
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/host/followed_links.h"
 #include "ide/host/host.h"
 #include "platform/quoted_name.h"
 #include "ide/host/save_file.h"
@@ -222,12 +223,18 @@ int run(const Options& o) {
       bool saved = false;
       // Every step works on the file the system opens for the path given.
       std::string path = idehost::systemPath(file);
-      // What a killed save left: its new file holds nothing the user needs;
-      // a backup of the old text is for the user to compare and remove
-      // before the file is formatted again.
-      idehost::removeLeftoverTemp(path);
-      if (std::string leftover = idehost::leftoverBackup(path); !leftover.empty()) {
-        platform::messageBox(nullptr, "not formatted: " + leftover, "idehost", platform::MB_OK);
+      // A link another user planted in a shared folder leads nowhere: not
+      // even what a save left beside the file it names is looked at. What a
+      // killed save left: its new file holds nothing the user needs; a
+      // backup of the old text is for the user to compare and remove before
+      // the file is formatted again.
+      std::string notFormatted = idehost::refusedLink(path);
+      if (notFormatted.empty()) {
+        idehost::removeLeftoverTemp(path);
+        notFormatted = idehost::leftoverBackup(path);
+      }
+      if (!notFormatted.empty()) {
+        platform::messageBox(nullptr, "not formatted: " + notFormatted, "idehost", platform::MB_OK);
       } else if (host.openFile(path)) {
         // Formatting a form formats its unit: without one there is nothing to do.
         const std::string& current = host.currentFile();

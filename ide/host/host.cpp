@@ -13,6 +13,7 @@
 
 #include "platform/quoted_name.h"
 #include "platform/regular_file.h"
+#include "ide/host/followed_links.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/main_thread.h"
@@ -189,13 +190,26 @@ bool Host::openFile(const std::string& path) {
   bool cancel = false;
   for (auto* n : std::vector(notifiers_)) n->FileNotification(ide::fnFileOpening, full, cancel);
   if (cancel) return false;
+  // A link another user planted in a shared folder is not followed, and the
+  // file opened is the one the links were checked on the way to.
+  struct stat checked {};
+  bool found = false;
+  std::string why = refusedLink(full, &checked, &found);
+  if (!why.empty()) {
+    box("Cannot open file " + platform::quotedName(full) + ": " + why + ".");
+    return false;
+  }
   // A pipe or device is refused unopened, not waited on.
-  std::string why;
   int fd = platform::openRegularFile(full, why);
   const bool notRegular = fd < 0 && errno == EINVAL;
   struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) != 0) {
     why = std::strerror(errno);
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd >= 0 && (!found || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino)) {
+    why = "it was replaced while it was opened";
     ::close(fd);
     fd = -1;
   }
