@@ -246,12 +246,37 @@ TEST_F(IdehostTest, EveryMessageFollowsThePathOfItsFileAndTheRunGoesOn) {
   EXPECT_EQ(readFile(form), "object Form1: TForm1\r\nend\r\n");
 }
 
+// Windows projects often spell file names in capitals: a form file finds
+// the unit beside it whatever the case of either name.
+TEST_F(IdehostTest, AFormFileFindsItsUnitWithoutRegardToCase) {
+  const std::string unitText = "unit U;\r\ninterface\r\nimplementation\r\nprocedure X;\r\nbegin\r\na:=1;\r\nend;\r\nend.\r\n";
+  struct Case {
+    std::string form, unit;
+  };
+  for (const auto& c : {Case{"F2.DFM", "F2.PAS"}, Case{"f3.dfm", "F3.Pas"}, Case{"F4.Dfm", "f4.pas"}}) {
+    SCOPED_TRACE(c.form);
+    std::string form = file(c.form, "object F: TF\r\nend\r\n");
+    std::string unit = file(c.unit, unitText);
+    Outcome r = idehost({form});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(readFile(unit), unitText);
+  }
+}
+
 TEST_F(IdehostTest, AnUnreadableFileIsNamedWithTheReason) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
   std::string path = file("secret.pas", "unit u;", 0200);
   Outcome r = idehost({path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, path + ":\nDelphi 2: Cannot open file " + path + ": Permission denied.\n");
+}
+
+// An empty argument names no file; the messages show it as "".
+TEST_F(IdehostTest, AnEmptyFileNameIsShownQuoted) {
+  Outcome r = idehost({""});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\"\":\nDelphi 2: Cannot open file \"\": No such file or directory.\n");
 }
 
 TEST_F(IdehostTest, FormatsAFileInPlace) {

@@ -18,6 +18,7 @@
 #include "ide/shortcut.h"
 #include "platform/main_thread.h"
 #include "platform/message_box.h"
+#include "platform/name_any_case.h"
 #include "platform/registry.h"
 
 namespace idehost {
@@ -178,6 +179,13 @@ void Host::unloadExpert() {
 std::shared_ptr<Buffer> Host::buffer(const std::string& path) const {
   for (const auto& b : buffers_)
     if (b->path == path) return b;
+  // The IDE's platform names files without regard to case: "F2.pas" is the
+  // buffer of F2.PAS in the same folder.
+  std::size_t slash = path.rfind('/');
+  for (const auto& b : buffers_)
+    if (slash != std::string::npos && b->path.size() == path.size() && b->path.compare(0, slash + 1, path, 0, slash + 1) == 0 &&
+        ::strcasecmp(b->path.c_str() + slash + 1, path.c_str() + slash + 1) == 0)
+      return b;
   return nullptr;
 }
 
@@ -226,8 +234,11 @@ bool Host::openFile(const std::string& path) {
   platform::windows::setPanels(statusBar, {"1: 1", "", b->readOnly ? "Read only" : "Insert"});
   buffers_.push_back(b);
   if (endsWithNoCase(full, ".dfm")) {
-    std::string unit = full.substr(0, full.size() - 3) + "pas";
-    if (std::filesystem::is_regular_file(unit)) openFile(unit);
+    // The unit's name in any case, as the platform of the IDE finds files.
+    std::size_t slash = full.rfind('/');
+    std::string folder = full.substr(0, slash);
+    std::string name = platform::nameAnyCase(folder, full.substr(slash + 1, full.size() - slash - 5) + ".pas");
+    if (!name.empty() && std::filesystem::is_regular_file(folder + "/" + name)) openFile(folder + "/" + name);
   }
   currentFile_ = full;
   return true;
