@@ -330,6 +330,10 @@ TEST_F(IdehostTest, UsageErrors) {
   Outcome help = idehost({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: idehost", 0), 0u);
+  // What a stop does, where the settings come from, what status 1 means.
+  for (const char* said : {"the file being formatted and those after it are left\nas they were", "Preferences\\LastUser",
+                           "1 when one was or the settings store\ncannot be read"})
+    EXPECT_NE(help.out.find(said), std::string::npos) << said;
 }
 
 TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeReadIsNamedAndEveryFileRefused) {
