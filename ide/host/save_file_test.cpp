@@ -658,6 +658,29 @@ TEST_F(SaveFileTest, AFoldersDefaultAclGivesNoOneAccessToTheFileItsBackupOrItsNe
   }
 }
 
+// Saves the file in a child acting as `user` (with `hook` as the save's step
+// hook): the child's exit status and the save's answer.
+std::pair<int, std::string> saveAs(uid_t user, const std::string& path, const std::string& bytes,
+                                   idehost::SaveStepHook hook = nullptr) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, std::strerror(errno)};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!actAs(user, user)) ::_exit(2);
+    idehost::setSaveStepHook(hook);
+    std::string why = idehost::saveFile(path, bytes);
+    ::_exit(::write(fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 3);
+  }
+  ::close(fds[1]);
+  std::string why;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), why};
+}
+
 TEST_F(SaveFileTest, AUsersSaveKeepsTheSetIdBitsOrSaysTheyAreLost) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
   shareWithOtherUsers();
@@ -687,18 +710,7 @@ TEST_F(SaveFileTest, AUsersSaveKeepsTheSetIdBitsOrSaysTheyAreLost) {
     if (c.linked) {
       ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
     }
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int status = inChild([&] {
-      if (!actAs(user, user)) return 2;
-      std::string why = idehost::saveFile(path, "new text");
-      return ::write(fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 3;
-    });
-    ::close(fds[1]);
-    std::string why;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
+    auto [status, why] = saveAs(user, path, "new text");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(readFile(path), "new text");
@@ -739,21 +751,9 @@ TEST_F(SaveFileTest, AModeChangedDuringAnInPlaceSaveStays) {
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
     // A second link: the file is written in place.
     ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int status = inChild([&] {
-      if (!actAs(user, user)) return 2;
-      gChmodPath = path.c_str();
-      gChmodTo = c.changedTo;
-      idehost::setSaveStepHook(chmodAtOverwrite);
-      std::string why = idehost::saveFile(path, "new text");
-      return ::write(fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 3;
-    });
-    ::close(fds[1]);
-    std::string why;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
+    gChmodPath = path.c_str();
+    gChmodTo = c.changedTo;
+    auto [status, why] = saveAs(user, path, "new text", chmodAtOverwrite);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(readFile(path), "new text");
