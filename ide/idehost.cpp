@@ -48,7 +48,7 @@ const char* const kUsage =
     "  --menu           print the Edit menu (caption, name, shortcut; tab-separated)\n"
     "  --key TEXT       press a shortcut instead, e.g. --key Ctrl+Alt+B\n"
     "  --click CAPTION  click the Edit-menu item with this caption instead\n"
-    "  --ide-version N  play IDE version N\n"
+    "  --ide-version N  play IDE version 2, 3 or 4\n"
     "\n"
     "The settings come from the settings store quillomate/registry.db in\n"
     "$XDG_CONFIG_HOME, else in $HOME/.config (made by the first run, only read\n"
