@@ -449,10 +449,19 @@ TEST_F(OptionsProgramTest, ABugReportWithoutAFileHasNoPath) {
   EXPECT_EQ(arguments(), std::vector<std::string>{"BUG,"});
 }
 
-TEST_F(ExpertRig, WithoutAnOptionsPathNothingHappens) {
+// An item that could start nothing says what is missing and how to install
+// it, instead of doing nothing.
+TEST_F(ExpertRig, WithoutAnOptionsPathEachItemSaysTheProgramIsNotInstalled) {
   start({4});
-  ASSERT_TRUE(host->clickEditItem("Quillomate Options..."));
-  EXPECT_TRUE(boxes.boxes().empty());
+  for (const char* caption : {"Quillomate Options...", "Quillomate Bug...", "Quillomate Enhancement..."}) {
+    SCOPED_TRACE(caption);
+    std::size_t before = boxes.boxes().size();
+    ASSERT_TRUE(host->clickEditItem(caption));
+    ASSERT_EQ(boxes.boxes().size(), before + 1);
+    EXPECT_EQ(boxes.texts().back(),
+              "The Quillomate options program is not installed (no OptionsPath in the settings). Install it by running "
+              "install-settings from the folder it was built or installed in, such as build/out/bin/install-settings.");
+  }
 }
 
 // ----------------------------------------------------- shortcut repair

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/quoted_name.h"
 #include "platform/registry.h"
 #include "settings/store.h"
 #include "tests/test_support.h"
@@ -244,12 +246,37 @@ TEST_F(IdehostTest, EveryMessageFollowsThePathOfItsFileAndTheRunGoesOn) {
   EXPECT_EQ(readFile(form), "object Form1: TForm1\r\nend\r\n");
 }
 
+// Windows projects often spell file names in capitals: a form file finds
+// the unit beside it whatever the case of either name.
+TEST_F(IdehostTest, AFormFileFindsItsUnitWithoutRegardToCase) {
+  const std::string unitText = "unit U;\r\ninterface\r\nimplementation\r\nprocedure X;\r\nbegin\r\na:=1;\r\nend;\r\nend.\r\n";
+  struct Case {
+    std::string form, unit;
+  };
+  for (const auto& c : {Case{"F2.DFM", "F2.PAS"}, Case{"f3.dfm", "F3.Pas"}, Case{"F4.Dfm", "f4.pas"}}) {
+    SCOPED_TRACE(c.form);
+    std::string form = file(c.form, "object F: TF\r\nend\r\n");
+    std::string unit = file(c.unit, unitText);
+    Outcome r = idehost({form});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(readFile(unit), unitText);
+  }
+}
+
 TEST_F(IdehostTest, AnUnreadableFileIsNamedWithTheReason) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
   std::string path = file("secret.pas", "unit u;", 0200);
   Outcome r = idehost({path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, path + ":\nDelphi 2: Cannot open file " + path + ": Permission denied.\n");
+}
+
+// An empty argument names no file; the messages show it as "".
+TEST_F(IdehostTest, AnEmptyFileNameIsShownQuoted) {
+  Outcome r = idehost({""});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\"\":\nDelphi 2: Cannot open file \"\": No such file or directory.\n");
 }
 
 TEST_F(IdehostTest, FormatsAFileInPlace) {
@@ -303,6 +330,10 @@ TEST_F(IdehostTest, UsageErrors) {
   Outcome help = idehost({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: idehost", 0), 0u);
+  // What a stop does, where the settings come from, what status 1 means.
+  for (const char* said : {"the file being formatted and those after it are left\nas they were", "Preferences\\LastUser",
+                           "1 when one was or the settings store\ncannot be read"})
+    EXPECT_NE(help.out.find(said), std::string::npos) << said;
 }
 
 TEST_F(IdehostTest, ASettingsDatabaseThatCannotBeReadIsNamedAndEveryFileRefused) {
@@ -752,44 +783,152 @@ TEST_F(IdehostTest, AStopSignalEndsIdehostByThatSignal) {
 }
 
 // Output that no one reads does not keep a stop from ending the run
-// (`idehost *.pas 2>&1 | less`, left alone, then Ctrl-C); the pipe's flags
-// are as they were for whoever writes to it next.
+// (`idehost *.pas 2>&1 | less`, left alone, then Ctrl-C), a reader that is
+// only slow still gets the last lines, and the pipe's flags, which every
+// process writing to it shares, never change.
 TEST_F(IdehostTest, AStopEndsTheRunWhileItsOutputWaitsForAReader) {
   std::vector<std::string> files;
   for (int i = 0; i < 400; ++i) files.push_back(file("p" + std::to_string(i) + ".pas", "program P;\nbegin\n  a := (1;\nend.\n"));
   for (bool both : {false, true}) {
-    SCOPED_TRACE(both ? "standard output and error to the pipe" : "standard error to the pipe");
-    int pipe[2];
-    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    // One page holds the first few boxes; the rest must wait for a reader.
-    ::fcntl(pipe[1], F_SETPIPE_SZ, 4096);
-    pid_t pid = start(files, [&] {
-      ::dup2(pipe[1], 2);
-      if (both) ::dup2(pipe[1], 1);
+    for (bool reads : {false, true}) {
+      SCOPED_TRACE(both ? "standard output and error to the pipe" : "standard error to the pipe");
+      SCOPED_TRACE(reads ? "a reader that starts after the stop" : "no reader");
+      int pipe[2];
+      ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+      // Another program's output fills the pipe to the last byte: every
+      // line of idehost must wait for a reader.
+      const int size = ::fcntl(pipe[1], F_SETPIPE_SZ, 4096);
+      ASSERT_GT(size, 0);
+      const std::string filler(static_cast<std::size_t>(size), '.');
+      ASSERT_EQ(::write(pipe[1], filler.data(), filler.size()), size);
+      const int flags = ::fcntl(pipe[1], F_GETFL);
+      const std::string dump = sandbox.tempDir() + "source.txt";
+      std::filesystem::remove(dump);
+      pid_t pid = start(files, [&] {
+        ::dup2(pipe[1], 2);
+        if (both) ::dup2(pipe[1], 1);
+      });
+      // The engine's dump of the first file: its message comes next.
+      for (int i = 0; i < 6000 && !std::filesystem::exists(dump); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(std::filesystem::exists(dump)) << "idehost formatted no file in a minute";
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      pid_t ended = 0;
+      bool flagsChanged = false;
+      std::string read;
+      auto drain = [&] {
+        char chunk[4096];
+        pollfd any{pipe[0], POLLIN, 0};
+        while (::poll(&any, 1, 0) > 0) {
+          ssize_t n = ::read(pipe[0], chunk, sizeof chunk);
+          if (n <= 0) break;
+          read.append(chunk, static_cast<std::size_t>(n));
+        }
+      };
+      // A slow reader: it starts a while after the stop.
+      auto readFrom = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      for (int i = 0; i < 200000 && ended == 0; ++i) {
+        flagsChanged = flagsChanged || ::fcntl(pipe[1], F_GETFL) != flags;
+        if (reads && std::chrono::steady_clock::now() >= readFrom) drain();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ended = ::waitpid(pid, &status, WNOHANG);
+      }
+      if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+      }
+      EXPECT_EQ(ended, pid) << "idehost still waited 20 s after SIGTERM";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_FALSE(flagsChanged);
+      EXPECT_EQ(::fcntl(pipe[1], F_GETFL), flags);
+      if (reads) {
+        drain();
+        ASSERT_EQ(read.substr(0, filler.size()), filler);
+        auto l = lines(read.substr(filler.size()));
+        ASSERT_GE(l.size(), 2u);
+        EXPECT_EQ(l[l.size() - 2].rfind("idehost: stopped by SIGTERM: ", 0), 0u) << l[l.size() - 2];
+        EXPECT_EQ(l.back().rfind("idehost: 0 formatted, 0 unchanged, ", 0), 0u) << l.back();
+        EXPECT_EQ(read.back(), '\n');
+      }
+      ::close(pipe[0]);
+      ::close(pipe[1]);
+    }
+  }
+}
+
+// Under a small stack limit (`ulimit -s 20`) a run goes as under any other.
+// Where the stack starts varies from run to run, and so does the room left.
+TEST_F(IdehostTest, ASmallStackLimitCrashesNothing) {
+  const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  for (int i = 0; i < 24; ++i) {
+    SCOPED_TRACE(i);
+    std::string path = file("small-stack.pas", source);
+    Outcome r = idehost({path}, [] {
+      struct rlimit limit {
+        20 * 1024, 20 * 1024
+      };
+      ::setrlimit(RLIMIT_STACK, &limit);
     });
-    int queued = 0;
-    for (int i = 0; i < 2000 && queued < 4000; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ::ioctl(pipe[0], FIONREAD, &queued);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(path), source);
+  }
+}
+
+// In a folder every user may write with the sticky bit (/tmp), a link is
+// followed only when it belongs to the running user or to the folder's
+// owner, whatever the kernel's fs.protected_symlinks says: each link on the
+// way counts, the file's name, a folder before it, a link inside a link.
+TEST_F(IdehostTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a link to another user";
+  const uid_t other = 1234;
+  const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  struct Case {
+    std::string name;
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    std::string link, target, path;  // in the shared folder; the path given
+    bool followed;
+  };
+  // `%` stands for the victim's folder.
+  const std::vector<Case> cases = {
+      {"another user's link to a file", 01777, 0, other, "x.pas", "%/R.pas", "x.pas", false},
+      {"the running user's link", 01777, 0, 0, "x.pas", "%/R.pas", "x.pas", true},
+      {"the folder owner's link", 01777, other, other, "x.pas", "%/R.pas", "x.pas", true},
+      {"another user's link to a folder on the way", 01777, 0, other, "d", "%", "d/R.pas", false},
+      {"another user's link inside a link", 01777, 0, other, "theirs", "%/R.pas", "mine.pas", false},
+      {"a folder without the sticky bit", 0777, 0, other, "x.pas", "%/R.pas", "x.pas", true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string base = "links" + std::to_string(i);
+    const std::string victim = file(base + "/victim/R.pas", source);
+    const std::string shared = sandbox.root() + "/" + base + "/shared";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    std::string target = c.target;
+    target.replace(target.find('%'), 1, sandbox.root() + "/" + base + "/victim");
+    const std::string link = shared + "/" + c.link;
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    if (c.path == "mine.pas") {
+      ASSERT_EQ(::symlink(link.c_str(), (shared + "/mine.pas").c_str()), 0);
     }
-    ASSERT_GE(queued, 4000) << "idehost wrote too little to fill the pipe";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 2000 && ended == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ended = ::waitpid(pid, &status, WNOHANG);
+    const std::string path = shared + "/" + c.path;
+    Outcome r = idehost({path});
+    if (c.followed) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(readFile(victim), source);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, platform::quotedName(path) + ":\nidehost: not formatted: " + platform::quotedName(link) +
+                           " is a link of another user (uid 1234) in " + platform::quotedName(shared) +
+                           ", a folder every user may write; it is followed only when it belongs to you or to the "
+                           "folder's owner\n");
+      EXPECT_EQ(readFile(victim), source);
     }
-    if (ended == 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    EXPECT_EQ(ended, pid) << "idehost still waited 20 s after SIGTERM";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(::fcntl(pipe[1], F_GETFL) & O_NONBLOCK, 0);
-    ::close(pipe[0]);
-    ::close(pipe[1]);
   }
 }
 

@@ -1,11 +1,16 @@
 #include <algorithm>
 
+#include "expert/application.h"
 #include "expert/build.h"
 #include "expert/workhorse.h"
 #include "platform/process.h"
 
 namespace expert {
 namespace {
+
+const char* const kOptionsNotInstalled =
+    "The Quillomate options program is not installed (no OptionsPath in the settings). Install it by running "
+    "install-settings from the folder it was built or installed in, such as build/out/bin/install-settings.";
 
 // Menu clicks arrive as a function with the expert as its object.
 template <void (TQuillomateExpert::*Method)()>
@@ -50,6 +55,12 @@ void TQuillomateExpert::InstallMenuItems() {
 
 void TQuillomateExpert::StartOptionsProgram(const std::vector<std::string>& args) {
   if constexpr (build::kShortCutRepair) ApplyShortCutsOnce();
+  // Without a path the item would do nothing at all: the user is told what
+  // is missing and how to put it in place.
+  if (OptionsPath.empty()) {
+    ShowMessage(kOptionsNotInstalled);
+    return;
+  }
   // Started directly with its arguments: nothing is split at blanks or cut.
   // Whether it started is not looked at.
   platform::process::start(OptionsPath, args);

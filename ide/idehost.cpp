@@ -7,21 +7,16 @@
 // buffer is saved when it changed, and closed. Message boxes go to standard
 // error as "<title>: <text>", after a line with the path of the file they
 // concern. Exit status: 0 no box, 1 a box was shown, 2 usage error. SIGINT,
-// SIGTERM, SIGHUP or SIGQUIT stop the run after the file whose turn it was;
+// SIGTERM, SIGHUP or SIGQUIT stop the run (ide/host/stop.h): a save in
+// progress is finished, a file still being formatted is left as it was, and
 // idehost then ends by that signal (a shell reads 128 + its number). A signal
 // the caller ignores (nohup) stays ignored.
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <strings.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -29,12 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "ide/host/followed_links.h"
 #include "ide/host/host.h"
 #include "platform/quoted_name.h"
 #include "ide/host/save_file.h"
+#include "ide/host/stop.h"
 #include "ide/shortcut.h"
 #include "platform/message_box.h"
 #include "platform/modules.h"
+#include "platform/own_stack.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
 
@@ -45,22 +43,27 @@ const char* const kUsage =
     "\n"
     "Plays IDE version N (2, 3 or 4; default 2) with the expert loaded and, for\n"
     "each FILE, opens it as the current editor buffer, runs Edit > Ravarade on it\n"
-    "and saves the buffer when it changed.\n"
+    "and saves the buffer when it changed: files are formatted in place.\n"
     "\n"
     "  --menu           print the Edit menu (caption, name, shortcut; tab-separated)\n"
     "  --key TEXT       press a shortcut instead, e.g. --key Ctrl+Alt+B\n"
     "  --click CAPTION  click the Edit-menu item with this caption instead\n"
     "  --ide-version N  play IDE version 2, 3 or 4\n"
     "\n"
+    "The settings come from the settings store quillomate/registry.db in\n"
+    "$XDG_CONFIG_HOME, else in $HOME/.config (made by the first run, only read\n"
+    "after): the profile that Preferences\\LastUser names (Default when that is\n"
+    "empty or missing; the built-in defaults when no such profile exists).\n"
     "Message boxes are printed to standard error as \"<title>: <text>\", after a\n"
     "line with the path of the file they concern; a run over several files ends\n"
     "with a line that counts the files formatted, unchanged and refused. After\n"
     "--, every argument is a file.\n"
-    "Exit status: 0 when no box was shown, 1 when one was, 2 for a usage error\n"
-    "(also a caption or shortcut that no menu item has). SIGINT, SIGTERM, SIGHUP\n"
-    "and SIGQUIT stop the run after the current file; idehost then ends by that\n"
-    "signal (status 128 + its number). A signal ignored by the caller, as under\n"
-    "nohup, stays ignored.\n";
+    "Exit status: 0 when no box was shown, 1 when one was or the settings store\n"
+    "cannot be read, 2 for a usage error (also a caption or shortcut that no menu\n"
+    "item has). SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the run: a save in\n"
+    "progress is finished, the file being formatted and those after it are left\n"
+    "as they were, and idehost ends by that signal (status 128 + its number). A\n"
+    "signal ignored by the caller, as under nohup, stays ignored.\n";
 
 int usageError(const std::string& why) {
   std::cerr << "idehost: " << why << "\n" << kUsage;
@@ -110,98 +113,11 @@ std::string parse(int argc, char** argv, Options& o) {
   return {};
 }
 
-// The signal that asked the run to stop; it stops after the current file.
-volatile sig_atomic_t gStopSignal = 0;
+// The run's own stack, as large as a process's stack by default.
+constexpr std::size_t kRunStackBytes = 8 << 20;
 
-// The status flags of standard output and error (1, 2) before a stop made
-// them non-blocking; -1 where it did not.
-volatile sig_atomic_t gOutputFlags[3] = {-1, -1, -1};
-
-// After a stop, output to a pipe or socket that no one reads (`| less` left
-// alone, a stuck log reader) is dropped instead of waited for: the write in
-// progress is restarted after the handler and then fails at once. Terminals
-// and files are left as they are.
-void stopWaitingOnOutput() {
-  for (int fd : {1, 2}) {
-    struct stat st {};
-    if (gOutputFlags[fd] != -1 || ::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) continue;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) gOutputFlags[fd] = flags;
-  }
-}
-
-// Others may write to the same pipe after idehost: it is left as it was.
-void restoreOutput() {
-  for (int fd : {1, 2}) {
-    if (gOutputFlags[fd] == -1) continue;
-    ::fcntl(fd, F_SETFL, static_cast<int>(gOutputFlags[fd]));
-    gOutputFlags[fd] = -1;
-  }
-}
-
-void onStopSignal(int signal) {
-  const int saved = errno;
-  gStopSignal = signal;
-  // Nothing waits on another program's lock or a reader after a stop.
-  platform::registry::stopWaiting();
-  stopWaitingOnOutput();
-  errno = saved;
-}
-
-void catchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    // What the caller ignores stays ignored: nohup, or a job started with &
-    // by a shell without job control.
-    struct sigaction inherited {};
-    if (::sigaction(s, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
-    ::sigaction(s, &action, nullptr);
-    sigaddset(&stops, s);
-  }
-  ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
-  // Over a file size limit a write fails with "File too large" and the file
-  // is refused, instead of the process being killed mid-save.
-  ::signal(SIGXFSZ, SIG_IGN);
-}
-
-void holdStopSignals() {
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, s);
-  ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-}
-
-// A shell tells a program that a signal stopped from one that failed only by
-// how it ended: ending by the signal itself makes a loop around idehost stop
-// at Ctrl-C, as a loop around any program does.
-[[noreturn]] void endBySignal(int signal) {
-  // Closed, as at a normal end, so the settings database's log goes with it.
-  platform::registry::reopen();
-  if (signal == SIGQUIT) {
-    // The run has wound down: a core of it helps no one, and would land in
-    // the folder the user formats.
-    struct rlimit none {
-      0, 0
-    };
-    ::setrlimit(RLIMIT_CORE, &none);
-    ::prctl(PR_SET_DUMPABLE, 0);
-  }
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
-}
+// Output while the run goes on: a stop cuts a wait for the reader short.
+void say(int fd, const std::string& text) { idehost::stop::write(fd, text); }
 
 // Breaks inside a box's text are carriage returns; on a terminal they would
 // overwrite the line, so they are printed as line feeds.
@@ -218,22 +134,9 @@ std::string printable(std::string text) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::cout << kUsage;
-      return 0;
-    }
-  }
-  Options o;
-  if (std::string why = parse(argc, argv, o); !why.empty()) return usageError(why);
-  // Texts of whole files come and go: with a fixed threshold every large
-  // block is mapped on its own and given back when freed, so the peak of a
-  // run is that of its largest file.
-  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  catchStopSignals();
+// The run: the files of `o`, one after the other; the exit status.
+int run(const Options& o) {
+  idehost::stop::catchSignals();
 
   int boxes = 0;
   // The file whose turn it is; its path is printed once, before its first box.
@@ -247,8 +150,7 @@ int main(int argc, char** argv) {
       turnAnnounced = true;
     }
     line += call.title + ": " + printable(call.text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    say(2, line);
     return static_cast<int>(platform::IDOK);
   });
 
@@ -279,7 +181,7 @@ int main(int argc, char** argv) {
       std::string why = platform::registry::openError();
       std::string db = platform::registry::databasePath();
       if (why.rfind(db + ":", 0) == 0) why = platform::quotedName(db) + why.substr(db.size());
-      std::cerr << "idehost: cannot open the settings database" << (db.empty() ? ": " : " ") << why << "\n";
+      say(2, "idehost: cannot open the settings database" + std::string(db.empty() ? ": " : " ") + why + "\n");
       noSettings = true;
     } else {
       std::string expert = (bin / ("d" + std::to_string(o.ideVersion)) / "quillomate.so").string();
@@ -288,21 +190,22 @@ int main(int argc, char** argv) {
     }
 
     if (o.menu) {
+      std::string menu;
       for (const auto& line : host.editMenu())
-        std::cout << line.caption << '\t' << line.name << '\t' << ide::ShortCutToText(line.shortCut) << '\n';
-      std::cout.flush();
+        menu += line.caption + '\t' + line.name + '\t' + ide::ShortCutToText(line.shortCut) + '\n';
+      say(1, menu);
     }
 
     auto act = [&] {
       if (o.key) {
         if (!host.pressShortCut(ide::TextToShortCut(*o.key))) {
-          std::cerr << "idehost: no menu item has the shortcut " << *o.key << "\n";
+          say(2, "idehost: no menu item has the shortcut " + *o.key + "\n");
           return false;
         }
       } else {
         std::string caption = o.click ? *o.click : "Ravarade";
         if (!host.clickEditItem(caption)) {
-          std::cerr << "idehost: the Edit menu has no item \"" << caption << "\"\n";
+          say(2, "idehost: the Edit menu has no item \"" + caption + "\"\n");
           return false;
         }
       }
@@ -317,7 +220,7 @@ int main(int argc, char** argv) {
       missingItem = !act();
     }
     for (const auto& file : noSettings ? std::vector<std::string>() : o.files) {
-      if (gStopSignal) break;
+      if (idehost::stop::signal()) break;
       ++visited;
       turn = file;
       turnAnnounced = false;
@@ -325,12 +228,18 @@ int main(int argc, char** argv) {
       bool saved = false;
       // Every step works on the file the system opens for the path given.
       std::string path = idehost::systemPath(file);
-      // What a killed save left: its new file holds nothing the user needs;
-      // a backup of the old text is for the user to compare and remove
-      // before the file is formatted again.
-      idehost::removeLeftoverTemp(path);
-      if (std::string leftover = idehost::leftoverBackup(path); !leftover.empty()) {
-        platform::messageBox(nullptr, "not formatted: " + leftover, "idehost", platform::MB_OK);
+      // A link another user planted in a shared folder leads nowhere: not
+      // even what a save left beside the file it names is looked at. What a
+      // killed save left: its new file holds nothing the user needs; a
+      // backup of the old text is for the user to compare and remove before
+      // the file is formatted again.
+      std::string notFormatted = idehost::refusedLink(path);
+      if (notFormatted.empty()) {
+        idehost::removeLeftoverTemp(path);
+        notFormatted = idehost::leftoverBackup(path);
+      }
+      if (!notFormatted.empty()) {
+        platform::messageBox(nullptr, "not formatted: " + notFormatted, "idehost", platform::MB_OK);
       } else if (host.openFile(path)) {
         // Formatting a form formats its unit: without one there is nothing to do.
         const std::string& current = host.currentFile();
@@ -345,7 +254,7 @@ int main(int argc, char** argv) {
           break;
         }
         // Stopped while formatting: the file is left as it was.
-        if (gStopSignal) {
+        if (idehost::stop::signal()) {
           host.closeAll();
           --visited;
           break;
@@ -368,29 +277,51 @@ int main(int argc, char** argv) {
   if (engineHeld) platform::modules::release(engineHeld);
   bool unflushed = false;
   if (std::string failed = flushes.flush(); !failed.empty()) {
-    std::cerr << "idehost: saved files may come back as they were after a power loss: cannot flush " << failed << "\n";
+    say(2, "idehost: saved files may come back as they were after a power loss: cannot flush " + failed + "\n");
     unflushed = true;
   }
-  int stop = gStopSignal;
+  const int stop = idehost::stop::signal();
   if (stop && visited < o.files.size()) {
     std::size_t left = o.files.size() - visited;
     std::string rest = left == 1 ? " is left as it was"
                                  : " and the " + std::to_string(left - 1) + (left > 2 ? " files" : " file") +
                                        " after it are left as they were";
-    std::cerr << "idehost: stopped by SIG" << sigabbrev_np(stop) << ": " << platform::quotedName(o.files[visited]) << rest
-              << "\n";
+    say(2, std::string("idehost: stopped by SIG") + sigabbrev_np(stop) + ": " + platform::quotedName(o.files[visited]) +
+               rest + "\n");
   }
   // Whatever stopped the run, every file given is counted: one not formatted
   // because of it counts as refused.
   refused = static_cast<int>(o.files.size()) - formatted - unchanged;
   if (o.files.size() > 1 || stop)
-    std::cerr << "idehost: " << formatted << " formatted, " << unchanged << " unchanged, " << refused << " refused\n";
-  // Flushed while a stop can still drop what no one reads; a stop that comes
-  // after that can no longer change the output's flags.
-  std::cout.flush();
-  std::fflush(nullptr);
-  holdStopSignals();
-  restoreOutput();
-  if (gStopSignal) endBySignal(gStopSignal);
+    say(2, "idehost: " + std::to_string(formatted) + " formatted, " + std::to_string(unchanged) + " unchanged, " +
+               std::to_string(refused) + " refused\n");
+  // A stop that comes after the last line ends idehost all the same.
+  idehost::stop::hold();
+  if (int signal = idehost::stop::signal()) idehost::stop::endBy(signal);
   return boxes > 0 || noSettings || unflushed ? 1 : missingItem ? 2 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::cout << kUsage;
+      return 0;
+    }
+  }
+  Options o;
+  if (std::string why = parse(argc, argv, o); !why.empty()) return usageError(why);
+  // Texts of whole files come and go: with a fixed threshold every large
+  // block is mapped on its own and given back when freed, so the peak of a
+  // run is that of its largest file.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // The run keeps a stack of its own: the process's may be small (`ulimit
+  // -s`), and what the run calls (the settings database, the libraries it
+  // loads) needs more than a few kilobytes. Only its pages in use cost
+  // memory; where no address space is left for it, the run takes the
+  // process's stack.
+  int status = 0;
+  if (!platform::runOnStack(kRunStackBytes, [&] { status = run(o); }).empty()) status = run(o);
+  return status;
 }

@@ -33,7 +33,8 @@ std::size_t printable(const std::string& s, std::size_t at) {
 }  // namespace
 
 std::string quotedName(const std::string& name) {
-  bool plain = true;
+  // An empty name is quoted too, so that a message shows it at all.
+  bool plain = !name.empty();
   for (std::size_t at = 0, n; plain && at < name.size(); at += n) plain = (n = printable(name, at)) != 0;
   if (plain) return name;
   std::string out = "\"";

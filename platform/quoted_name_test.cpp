@@ -8,7 +8,7 @@ TEST(QuotedNameTest, ControlCharactersAndBytesThatAreNoUtf8AreEscaped) {
   struct Case {
     std::string name, printed;
   };
-  for (const auto& c : {Case{"src/Unit1.pas", "src/Unit1.pas"},
+  for (const auto& c : {Case{"src/Unit1.pas", "src/Unit1.pas"}, Case{"", "\"\""},
                         Case{"caf\xc3\xa9/\xe2\x82\xac\xf0\x9f\x98\x80.pas", "caf\xc3\xa9/\xe2\x82\xac\xf0\x9f\x98\x80.pas"},
                         Case{"two\nlines \"q\"\\.pas", "\"two\\nlines \\\"q\\\"\\\\.pas\""},
                         Case{"esc\x1b[2J\x7f", "\"esc\\x1b[2J\\x7f\""},

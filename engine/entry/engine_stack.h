@@ -16,11 +16,7 @@ int NestingLevelsFor(std::size_t sourceBytes);
 // The stack a tree of so many levels needs, with the frames around it.
 std::size_t EngineStackBytes(int levels);
 
-// Runs work on a stack of the given size, on the calling thread; an
-// exception work throws is thrown again here. Answers an empty text, or,
-// without running work, why no such stack could be had (the step that failed
-// and the system's reason); *noRoom tells whether the stack's address space
-// was refused.
+// platform::runOnStack (platform/own_stack.h).
 std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom = nullptr);
 
 struct EngineStackRun {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/global_memory.h"
 
@@ -57,11 +58,12 @@ const std::string& Buffer::text() {
 bool Buffer::equals(const std::string& other) {
   if (other.size() != size()) return false;
   if (loaded_) return other == text_;
-  // Block by block, so that the old text is never read in whole.
-  char block[65536];
+  // Block by block, so that the old text is never read in whole; the block
+  // is not on the stack, which may be small (`ulimit -s`).
+  std::vector<char> block(65536);
   for (std::size_t at = 0; at < other.size();) {
-    std::size_t n = read(at, block, sizeof block);
-    if (n == 0 || std::memcmp(block, other.data() + at, n) != 0) return false;
+    std::size_t n = read(at, block.data(), block.size());
+    if (n == 0 || std::memcmp(block.data(), other.data() + at, n) != 0) return false;
     at += n;
   }
   return true;

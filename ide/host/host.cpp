@@ -13,10 +13,12 @@
 
 #include "platform/quoted_name.h"
 #include "platform/regular_file.h"
+#include "ide/host/followed_links.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
 #include "platform/main_thread.h"
 #include "platform/message_box.h"
+#include "platform/name_any_case.h"
 #include "platform/registry.h"
 
 namespace idehost {
@@ -177,6 +179,13 @@ void Host::unloadExpert() {
 std::shared_ptr<Buffer> Host::buffer(const std::string& path) const {
   for (const auto& b : buffers_)
     if (b->path == path) return b;
+  // The IDE's platform names files without regard to case: "F2.pas" is the
+  // buffer of F2.PAS in the same folder.
+  std::size_t slash = path.rfind('/');
+  for (const auto& b : buffers_)
+    if (slash != std::string::npos && b->path.size() == path.size() && b->path.compare(0, slash + 1, path, 0, slash + 1) == 0 &&
+        ::strcasecmp(b->path.c_str() + slash + 1, path.c_str() + slash + 1) == 0)
+      return b;
   return nullptr;
 }
 
@@ -189,13 +198,26 @@ bool Host::openFile(const std::string& path) {
   bool cancel = false;
   for (auto* n : std::vector(notifiers_)) n->FileNotification(ide::fnFileOpening, full, cancel);
   if (cancel) return false;
+  // A link another user planted in a shared folder is not followed, and the
+  // file opened is the one the links were checked on the way to.
+  struct stat checked {};
+  bool found = false;
+  std::string why = refusedLink(full, &checked, &found);
+  if (!why.empty()) {
+    box("Cannot open file " + platform::quotedName(full) + ": " + why + ".");
+    return false;
+  }
   // A pipe or device is refused unopened, not waited on.
-  std::string why;
   int fd = platform::openRegularFile(full, why);
   const bool notRegular = fd < 0 && errno == EINVAL;
   struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) != 0) {
     why = std::strerror(errno);
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd >= 0 && (!found || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino)) {
+    why = "it was replaced while it was opened";
     ::close(fd);
     fd = -1;
   }
@@ -212,8 +234,11 @@ bool Host::openFile(const std::string& path) {
   platform::windows::setPanels(statusBar, {"1: 1", "", b->readOnly ? "Read only" : "Insert"});
   buffers_.push_back(b);
   if (endsWithNoCase(full, ".dfm")) {
-    std::string unit = full.substr(0, full.size() - 3) + "pas";
-    if (std::filesystem::is_regular_file(unit)) openFile(unit);
+    // The unit's name in any case, as the platform of the IDE finds files.
+    std::size_t slash = full.rfind('/');
+    std::string folder = full.substr(0, slash);
+    std::string name = platform::nameAnyCase(folder, full.substr(slash + 1, full.size() - slash - 5) + ".pas");
+    if (!name.empty() && std::filesystem::is_regular_file(folder + "/" + name)) openFile(folder + "/" + name);
   }
   currentFile_ = full;
   return true;

@@ -63,9 +63,10 @@ class Host {
   ide::Expert* expert() const { return expert_; }
 
   // Opens a file as an editor buffer and makes it the current file; a form
-  // file (".dfm") brings its unit (".pas") along when there is one. A
-  // failure is shown in a box with its reason.
+  // file (".dfm") brings its unit (".pas", in any case) along when there is
+  // one. A failure is shown in a box with its reason.
   bool openFile(const std::string& path);
+  // The buffer of the file; a name in another case finds it too.
   std::shared_ptr<Buffer> buffer(const std::string& path) const;
   const std::string& currentFile() const { return currentFile_; }
   // Writes every buffer whose text changed since it was opened or saved; a

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/quoted_name.h"
 #include "platform/user_folders.h"
@@ -95,14 +96,19 @@ bool beyondSizeLimit(std::size_t size) {
 
 // A write by a user other than root clears the file's set-user-ID and
 // set-group-ID bits: they are set again where the user may (the owner; the
-// set-group-ID bit only as a member of the file's group). Empty, else what
-// was lost.
+// set-group-ID bit only as a member of the file's group). Only the bits the
+// write cleared are put back, and only while the file's mode is the one the
+// save began with less exactly those bits: a mode someone changed meanwhile
+// (`chmod 0700`) is theirs and stays. Empty, else what was lost.
 std::string setIdBitsBack(int fd, const struct stat& st) {
   struct stat now {};
-  if ((st.st_mode & 06000) == 0 || ::fstat(fd, &now) != 0 || now.st_mode == st.st_mode) return {};
-  if (::fchmod(fd, st.st_mode & 07777) == 0 && ::fstat(fd, &now) == 0 && now.st_mode == st.st_mode)
+  if ((st.st_mode & 06000) == 0 || ::fstat(fd, &now) != 0) return {};
+  const mode_t cleared = st.st_mode & ~now.st_mode & 06000;
+  if (cleared == 0) return {};
+  bool changed = now.st_mode != (st.st_mode & ~cleared);
+  if (!changed && ::fchmod(fd, now.st_mode | cleared) == 0 && ::fstat(fd, &now) == 0 && now.st_mode == st.st_mode)
     return ::fsync(fd) == 0 ? std::string() : "its mode could not be flushed: " + reason(errno);
-  mode_t lost = st.st_mode & ~now.st_mode & 06000;
+  const mode_t lost = st.st_mode & ~now.st_mode & 06000;
   char modes[40];
   std::snprintf(modes, sizeof modes, " (mode %04o is now %04o)", static_cast<unsigned>(st.st_mode & 07777),
                 static_cast<unsigned>(now.st_mode & 07777));
@@ -110,7 +116,11 @@ std::string setIdBitsBack(int fd, const struct stat& st) {
          (lost == 06000   ? "set-user-ID and set-group-ID bits"
           : lost & 04000 ? "set-user-ID bit"
                          : "set-group-ID bit") +
-         " when it was written, and this user may not set " + (lost == 06000 ? "them" : "it") + " again" + modes;
+         " when it was written, and " +
+         (changed ? std::string(lost == 06000 ? "they were" : "it was") +
+                        " not set again: its mode was changed during the save"
+                  : std::string("this user may not set ") + (lost == 06000 ? "them" : "it") + " again") +
+         modes;
 }
 
 // "" when `first` is empty, else both.
@@ -149,13 +159,14 @@ int writeAll(int fd, const char* data, std::size_t size, off_t offset) {
 }
 
 // Copies `size` bytes from the start of one file to the start of another.
+// The block is not on the stack, which may be small (`ulimit -s`).
 int copyBytes(int from, int to, off_t size) {
-  char block[65536];
+  std::vector<char> block(65536);
   for (off_t at = 0; at < size;) {
-    ssize_t n = ::pread(from, block, static_cast<std::size_t>(std::min<off_t>(sizeof block, size - at)), at);
+    ssize_t n = ::pread(from, block.data(), static_cast<std::size_t>(std::min<off_t>(block.size(), size - at)), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
-    if (int err = writeAll(to, block, static_cast<std::size_t>(n), at)) return err;
+    if (int err = writeAll(to, block.data(), static_cast<std::size_t>(n), at)) return err;
     at += n;
   }
   return 0;

@@ -658,6 +658,29 @@ TEST_F(SaveFileTest, AFoldersDefaultAclGivesNoOneAccessToTheFileItsBackupOrItsNe
   }
 }
 
+// Saves the file in a child acting as `user` (with `hook` as the save's step
+// hook): the child's exit status and the save's answer.
+std::pair<int, std::string> saveAs(uid_t user, const std::string& path, const std::string& bytes,
+                                   idehost::SaveStepHook hook = nullptr) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, std::strerror(errno)};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!actAs(user, user)) ::_exit(2);
+    idehost::setSaveStepHook(hook);
+    std::string why = idehost::saveFile(path, bytes);
+    ::_exit(::write(fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 3);
+  }
+  ::close(fds[1]);
+  std::string why;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), why};
+}
+
 TEST_F(SaveFileTest, AUsersSaveKeepsTheSetIdBitsOrSaysTheyAreLost) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
   shareWithOtherUsers();
@@ -687,23 +710,55 @@ TEST_F(SaveFileTest, AUsersSaveKeepsTheSetIdBitsOrSaysTheyAreLost) {
     if (c.linked) {
       ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
     }
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int status = inChild([&] {
-      if (!actAs(user, user)) return 2;
-      std::string why = idehost::saveFile(path, "new text");
-      return ::write(fds[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 3;
-    });
-    ::close(fds[1]);
-    std::string why;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) why.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
+    auto [status, why] = saveAs(user, path, "new text");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(readFile(path), "new text");
     EXPECT_EQ(info(path).st_mode & 07777, c.after);
     expectNoLeftovers(folder, c.linked ? 2 : 1);
+  }
+}
+
+// A mode someone sets while the file is written is theirs: the set-id bits
+// the write cleared are not put back over it, and the save says so.
+const char* gChmodPath = nullptr;
+mode_t gChmodTo = 0;
+void chmodAtOverwrite(const char* step) {
+  if (std::strcmp(step, "overwrite") == 0) ::chmod(gChmodPath, gChmodTo);
+}
+
+TEST_F(SaveFileTest, AModeChangedDuringAnInPlaceSaveStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
+  shareWithOtherUsers();
+  const uid_t user = 1234;
+  struct Case {
+    mode_t mode, changedTo;
+    std::string why;
+  };
+  for (const auto& c :
+       {Case{04755, 0700,
+             "saved, but the system cleared its set-user-ID bit when it was written, and it was not set again: its "
+             "mode was changed during the save (mode 4755 is now 0700)"},
+        Case{06775, 0770,
+             "saved, but the system cleared its set-user-ID and set-group-ID bits when it was written, and they were "
+             "not set again: its mode was changed during the save (mode 6775 is now 0770)"}}) {
+    SCOPED_TRACE(modeText(c.mode));
+    std::string folder = sandbox.root() + "/d";
+    fs::remove_all(folder);
+    std::string path = file("d/Unit1.pas", "old text");
+    ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    // A second link: the file is written in place.
+    ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
+    gChmodPath = path.c_str();
+    gChmodTo = c.changedTo;
+    auto [status, why] = saveAs(user, path, "new text", chmodAtOverwrite);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(readFile(path), "new text");
+    EXPECT_EQ(info(path).st_mode & 07777, c.changedTo);
+    expectNoLeftovers(folder, 2);
   }
 }
 
