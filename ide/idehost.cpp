@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -316,12 +317,15 @@ int main(int argc, char** argv) {
   // block is mapped on its own and given back when freed, so the peak of a
   // run is that of its largest file.
   ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  // The run keeps a stack of its own: the process's may be small (`ulimit
-  // -s`), and what the run calls (the settings database, the libraries it
-  // loads) needs more than a few kilobytes. Only its pages in use cost
-  // memory; where no address space is left for it, the run takes the
-  // process's stack.
+  // Under a small stack limit (`ulimit -s`) the run keeps a stack of its
+  // own: what it calls (the settings database, the libraries it loads) needs
+  // more than a few kilobytes. Otherwise the process's stack serves, so a
+  // limit on the address space (`ulimit -v`) is left whole for the engine.
+  // Where no address space is left for it, the run takes the process's stack.
   int status = 0;
-  if (!platform::runOnStack(kRunStackBytes, [&] { status = run(o); }).empty()) status = run(o);
+  rlimit stack{};
+  const bool smallStack = ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
+                          stack.rlim_cur < kRunStackBytes;
+  if (!smallStack || !platform::runOnStack(kRunStackBytes, [&] { status = run(o); }).empty()) status = run(o);
   return status;
 }
