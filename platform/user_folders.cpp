@@ -229,14 +229,18 @@ class FolderWalk {
   // bit.
   bool follow(const std::string& name, const struct stat& st, int links) {
     const std::string link = joinedPath(shown_, name);
+    // The file's own link is named as such; a link on the way, by the
+    // folder reached through it.
+    const bool fileLink = file_ && rest_.empty();
+    const std::string refused =
+        fileLink ? "the link " + quotedName(link) : named_ + " is reached through the link " + quotedName(link);
     if (!runningUserOrRoot(st.st_uid))
-      return refuse(named_ + " is reached through the link " + quotedName(link) + ", which belongs to another user " +
-                    uidOf(st));
+      return refuse(refused + (fileLink ? " belongs" : ", which belongs") + " to another user " + uidOf(st));
     struct stat folder {};
     if (::fstat(at_, &folder) != 0) return fail("cannot open the folder " + quotedName(shown_), errno);
     if ((folder.st_mode & (S_IWGRP | S_IWOTH)) && !(folder.st_mode & S_ISVTX))
-      return refuse(named_ + " is reached through the link " + quotedName(link) + ", in a folder other users may write (mode " +
-                    modeOf(folder) + ")");
+      return refuse(refused + (fileLink ? " lies" : ",") + " in a folder other users may write (mode " + modeOf(folder) +
+                    ")");
     if (links > kMostLinks) return fail("cannot follow the link " + quotedName(link), ELOOP);
     std::string target(4096, '\0');
     ssize_t n = ::readlinkat(at_, name.c_str(), target.data(), target.size());
@@ -245,7 +249,7 @@ class FolderWalk {
     target.resize(static_cast<std::size_t>(n));
     if (target.empty()) return fail("cannot follow the link " + quotedName(link), ENOENT);
     // The file's own link: the folder checked is its target's.
-    if (file_ && rest_.empty())
+    if (fileLink)
       named_ = "the folder " + quotedName(parentPath(target.front() == '/' ? target : joinedPath(shown_, target)));
     std::vector<std::string> names = namesOf(target);
     rest_.insert(rest_.end(), names.rbegin(), names.rend());
