@@ -507,14 +507,7 @@ TEST_F(RegistryTest, AStoreIsReadOnlyFromTheFolderThatWasChecked) {
   ASSERT_EQ(::chmod((open + "/quillomate").c_str(), 0777), 0);
   ASSERT_EQ(::symlink(own.c_str(), link.c_str()), 0);
   ::setenv("XDG_CONFIG_HOME", link.c_str(), 1);
-  std::atomic<bool> done = false;
-  std::thread swapper([&] {
-    const std::string next = link + ".next";
-    for (bool toOpen = true; !done; toOpen = !toOpen) {
-      ::unlink(next.c_str());
-      if (::symlink((toOpen ? open : own).c_str(), next.c_str()) == 0) ::rename(next.c_str(), link.c_str());
-    }
-  });
+  auto swapper = std::make_optional<testing_support::LinkSwapper>(link, own, open);
   int ownReads = 0, refusals = 0, openReads = 0, strayCompanions = 0;
   const std::string refused = link + "/quillomate/registry.db: not private: the folder " + link +
                               "/quillomate may be written by other users (mode 0777)";
@@ -531,8 +524,7 @@ TEST_F(RegistryTest, AStoreIsReadOnlyFromTheFolderThatWasChecked) {
     else ADD_FAILURE() << "said: " << platform::registry::openError();
     if (std::filesystem::exists(open + "/quillomate/registry.db-shm")) ++strayCompanions;
   }
-  done = true;
-  swapper.join();
+  swapper.reset();
   platform::registry::reopen();
   EXPECT_EQ(openReads, 0) << "the store of the folder others may write was read";
   EXPECT_EQ(strayCompanions, 0) << "the store of the folder others may write was opened";

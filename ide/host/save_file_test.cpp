@@ -1129,14 +1129,7 @@ TEST_F(SaveFileTest, ABackupIsMadeOnlyInTheStateFolderThatWasChecked) {
   gStrayBackups = 0;
   gOpenStateFolder = open + "/idehost";
   idehost::setSaveStepHook(countStrayBackups);
-  std::atomic<bool> done = false;
-  std::thread swapper([&] {
-    const std::string next = link + ".next";
-    for (bool toOpen = true; !done; toOpen = !toOpen) {
-      ::unlink(next.c_str());
-      if (::symlink((toOpen ? open : own).c_str(), next.c_str()) == 0) ::rename(next.c_str(), link.c_str());
-    }
-  });
+  auto swapper = std::make_optional<testing_support::LinkSwapper>(link, own, open);
   const std::string refused = "no room for a backup copy: the folder " + link + "/idehost may be written by other "
                               "users (mode 0777)";
   int saved = 0, refusals = 0;
@@ -1148,8 +1141,7 @@ TEST_F(SaveFileTest, ABackupIsMadeOnlyInTheStateFolderThatWasChecked) {
     else if (why == refused) ++refusals;
     else ADD_FAILURE() << "said: " << why;
   }
-  done = true;
-  swapper.join();
+  swapper.reset();
   idehost::setSaveStepHook(nullptr);
   EXPECT_EQ(gStrayBackups, 0) << "a backup was made in the folder others may write";
   EXPECT_TRUE(fs::is_empty(open + "/idehost"));
