@@ -532,6 +532,41 @@ TEST_F(RegistryTest, AStoreIsReadOnlyFromTheFolderThatWasChecked) {
   EXPECT_GT(refusals, 0);
 }
 
+// A link at the database's name is followed, as SQLite's own tools follow
+// it: the database is its target, and its companions lie beside the target,
+// where every program looks for them.
+TEST_F(RegistryTest, ALinkAtTheDatabaseLeadsToItsTargetAndItsCompanions) {
+  const std::string elsewhere = sandbox.root() + "/elsewhere";
+  ::setenv("XDG_CONFIG_HOME", elsewhere.c_str(), 1);
+  storeValue("there");
+  const std::string target = elsewhere + "/quillomate/registry.db";
+  ::setenv("XDG_CONFIG_HOME", (sandbox.root() + "/config").c_str(), 1);
+  std::filesystem::create_directories(folder());
+  ::chmod(folder().c_str(), 0700);
+  ASSERT_EQ(::symlink(target.c_str(), db().c_str()), 0);
+  platform::registry::reopen();
+  auto key = Key::open(Hive::CurrentUser, "K");
+  ASSERT_TRUE(key) << platform::registry::openError();
+  EXPECT_EQ(key->string("v"), "there");
+  EXPECT_TRUE(key->setString("v", "changed"));
+  EXPECT_TRUE(std::filesystem::exists(target + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(db() + "-shm"));
+  platform::registry::reopen();
+  sqlite3* handle = nullptr;
+  std::string value;
+  ASSERT_EQ(sqlite3_open(target.c_str(), &handle), SQLITE_OK);
+  sqlite3_exec(
+      handle, "SELECT data FROM reg_values WHERE name = 'v'",
+      [](void* out, int, char** row, char**) {
+        *static_cast<std::string*>(out) = row[0];
+        return 0;
+      },
+      &value, nullptr);
+  sqlite3_close(handle);
+  EXPECT_EQ(value, "changed");
+}
+
 TEST_F(RegistryTest, AWritersLockStopsNeitherTheOpenNorTheReads) {
   storeValue();
   for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
