@@ -201,8 +201,8 @@ std::string stateFolder() {
 // exactly that folder, whatever is renamed or relinked meanwhile. Opened
 // (and made, with `make`) anew each time under the same descriptor number,
 // so that a path given earlier reaches the folder as last checked. Empty,
-// with why, when there is none or it is not private; a folder not there
-// (without `make`) gives no why.
+// with why, when there is none, it is not there (without `make`), or it is
+// not private.
 std::string reachStateFolder(bool make, std::string& why) {
   std::string folder = stateFolder();
   if (folder.empty()) {
@@ -211,7 +211,7 @@ std::string reachStateFolder(bool make, std::string& why) {
   }
   platform::PrivateFolder opened = platform::PrivateFolder::open(folder, make);
   if (!opened.ok()) {
-    why = opened.refusal().empty() && opened.error() == ENOENT && !make ? std::string() : opened.why();
+    why = opened.why();
     return {};
   }
   int fd = gStateFolder < 0 ? ::fcntl(opened.fd(), F_DUPFD_CLOEXEC, 3) : ::dup3(opened.fd(), gStateFolder, O_CLOEXEC);
@@ -520,8 +520,8 @@ namespace {
 // over; a file no save of it can have made is no backup.
 std::string leftoverBackupOf(const std::string& target, uid_t fileOwner) {
   for (bool beside : {true, false}) {
-    std::string notThere;
-    std::string backup = backupLocation(target, beside, false, notThere);
+    std::string none;
+    std::string backup = backupLocation(target, beside, false, none);
     struct stat st {};
     if (backup.empty() || ::lstat(backup.c_str(), &st) != 0) continue;
     if (!S_ISREG(st.st_mode) || !mayBeOurs(st, fileOwner)) return notOurs(backup, st.st_mode);
@@ -561,8 +561,8 @@ void removeLeftoverTemp(const std::string& path) {
   clearStaleTemp(tempPathOf(target), st.st_uid);
   // An in-place save may write its backup under a temporary name first.
   for (bool beside : {true, false}) {
-    std::string notThere;
-    if (std::string backup = backupLocation(target, beside, false, notThere); !backup.empty())
+    std::string none;
+    if (std::string backup = backupLocation(target, beside, false, none); !backup.empty())
       clearStaleTemp(tempPathOf(backup), st.st_uid);
   }
 }
