@@ -6,12 +6,36 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "platform/quoted_name.h"
 #include "platform/registry.h"
 #include "settings/store.h"
 
-int main() {
+namespace {
+
+const char* const kUsage =
+    "usage: install-settings [--help]\n"
+    "Records the options program beside this one (OptionsPath in the settings\n"
+    "store) so that the expert's Options, bug-report and enhancement items can\n"
+    "start it.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Anything but --help is refused before the store is touched.
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    const std::string arg = platform::quotedName(argv[1]);
+    if (argv[1][0] == '-') std::fprintf(stderr, "install-settings: unknown option %s\n", arg.c_str());
+    else std::fprintf(stderr, "install-settings: takes no arguments, not %s\n", arg.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   char self[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) {

@@ -13,6 +13,19 @@
 
 namespace options {
 
+namespace {
+
+// The folder instanceDirectory() checked, kept open: a lock file in it is
+// opened in exactly that folder, whatever is renamed or relinked after the
+// check.
+struct CheckedFolder {
+  std::string path;  // as instanceDirectory() gave it
+  platform::PrivateFolder opened;
+};
+CheckedFolder gChecked;
+
+}  // namespace
+
 std::string instanceDirectory(std::string* why) {
   std::string db = platform::registry::databasePath();
   if (db.empty()) {
@@ -20,25 +33,29 @@ std::string instanceDirectory(std::string* why) {
     return {};
   }
   std::string folder = db.substr(0, db.rfind('/'));
-  // One that cannot be made leaves the start unguarded, as a folder that
-  // takes no lock file does.
-  std::string failed;
-  platform::makeFolders(folder, failed);
-  if (std::string unsafe = platform::notPrivate(folder); !unsafe.empty()) {
-    if (why) *why = db + ": not private: " + unsafe;
+  platform::PrivateFolder opened = platform::PrivateFolder::open(folder, true);
+  if (!opened.refusal().empty()) {
+    if (why) *why = db + ": not private: " + opened.refusal();
     return {};
   }
+  // One that cannot be made leaves the start unguarded, as a folder that
+  // takes no lock file does.
+  gChecked = {folder, std::move(opened)};
   return folder;
 }
 
 InstanceLock::InstanceLock(const std::string& path) : path_(path) {
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+  std::size_t slash = path.rfind('/');
+  bool inChecked = gChecked.opened.ok() && slash != std::string::npos && path.substr(0, slash) == gChecked.path;
+  const int at = inChecked ? gChecked.opened.fd() : AT_FDCWD;
+  const std::string name = inChecked ? path.substr(slash + 1) : path;
+  fd_ = ::openat(at, name.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
   // A lock file that this user may only read locks as well; a folder that
   // takes no new file and holds none leaves the start unguarded, as it
   // leaves the store unchanged too (its journal cannot be made there).
   if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd_ = ::open(path.c_str(), O_RDONLY | kFlags);
+    fd_ = ::openat(at, name.c_str(), O_RDONLY | kFlags);
     if (fd_ < 0 && errno == ENOENT) return;
   }
   if (fd_ < 0) {

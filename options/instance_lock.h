@@ -11,6 +11,8 @@ namespace options {
 // The folder of the settings database, where the lock and the dialog's
 // socket live; made (mode 0700) when missing. Empty when there is none, or
 // when another user may change it (see platform/user_folders.h), with why.
+// The folder is kept open as it was checked: an InstanceLock of a file in it
+// opens the file there, whatever is renamed or relinked meanwhile.
 std::string instanceDirectory(std::string* why = nullptr);
 
 class InstanceLock {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/quoted_name.h"
+#include "platform/regular_file.h"
 #include "platform/user_folders.h"
 
 namespace platform::registry {
@@ -75,6 +78,11 @@ bool gInRead = false;
 // in while another program writes, and key ids that are never reused.
 bool gNeedsWal = false;
 bool gKeysReused = false;
+
+// The folder holding the open connection's files, open as it was checked.
+PrivateFolder gFolder;
+// Why the open database may not be written; empty when it may.
+std::string gReadOnly;
 
 // Values given to this process alone (setOverlayValue), and the keys that
 // only they hold: such a key's handle has a negative id, -(index + 1).
@@ -193,7 +201,7 @@ int prepareForWrites(sqlite3* handle) {
 // too; the first write would fail.
 int beginWrite(sqlite3* handle) {
   if (sqlite3_db_readonly(handle, "main") == 1) {
-    noteError(handle, SQLITE_READONLY, "the user may not write it");
+    noteError(handle, SQLITE_READONLY, gReadOnly.c_str());
     return SQLITE_READONLY;
   }
   if (int rc = prepareForWrites(handle); rc != SQLITE_OK) return rc;
@@ -263,6 +271,8 @@ void closeConnection() {
   }
   gDb = nullptr;
   gInWrite = false;
+  gReadOnly.clear();
+  gFolder = PrivateFolder();
 }
 
 // The connection is closed when the program ends: the last one to close
@@ -271,6 +281,228 @@ void closeAtExit() {
   std::lock_guard lock(gMutex);
   closeConnection();
 }
+
+// Caller holds gMutex.
+void closeWhenTheProgramEnds() {
+  static bool registered = false;
+  if (!registered) registered = std::atexit(closeAtExit) == 0;
+}
+
+// SQLite's own file layer, except that it takes an absolute name as it is
+// given. The database's files are named through the descriptor of the
+// folder that was checked (/proc/self/fd/N/registry.db), and SQLite's own
+// layer would resolve that link to the folder's path, opening the files by
+// that path again. Its companions' names are the database's with a suffix,
+// so they land in the same folder. Caller holds gMutex.
+const char* kFolderVfs = "quillomate-folder";
+sqlite3_vfs gFolderVfsTable{};
+sqlite3_vfs* gSystemVfs = nullptr;
+
+int nameAsGiven(sqlite3_vfs*, const char* name, int size, char* out) {
+  if (name[0] != '/') return gSystemVfs->xFullPathname(gSystemVfs, name, size, out);
+  std::size_t length = std::strlen(name);
+  if (length >= static_cast<std::size_t>(size)) return SQLITE_CANTOPEN;
+  std::memcpy(out, name, length + 1);
+  return SQLITE_OK;
+}
+
+bool folderVfsRegistered() {
+  if (gSystemVfs) return true;
+  sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+  if (!system) return false;
+  gFolderVfsTable = *system;
+  gFolderVfsTable.pNext = nullptr;
+  gFolderVfsTable.zName = kFolderVfs;
+  gFolderVfsTable.xFullPathname = nameAsGiven;
+  gSystemVfs = system;
+  if (sqlite3_vfs_register(&gFolderVfsTable, 0) == SQLITE_OK) return true;
+  gSystemVfs = nullptr;
+  return false;
+}
+
+// The shared-memory file (-shm) of a database in WAL mode grows to this
+// size as soon as the database is read.
+constexpr rlim_t kSharedMemoryFileSize = 32768;
+
+// A file-size limit (ulimit -f) too small for the -shm file, or 0.
+rlim_t sizeLimitBelowSharedMemory() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return limit.rlim_cur < kSharedMemoryFileSize ? limit.rlim_cur : 0;
+}
+
+bool deniedWrite(int error) { return error == EACCES || error == EROFS || error == EPERM; }
+
+// One attempt to open the database, in named steps; each step that fails
+// says why in gOpenError. Caller holds gMutex.
+class Opening {
+ public:
+  explicit Opening(std::string path) : path_(std::move(path)) {}
+  ~Opening() { sqlite3_close(handle_); }
+  Opening(const Opening&) = delete;
+  Opening& operator=(const Opening&) = delete;
+
+  // The folder holding the database, made when missing: settings that
+  // another user could have put there are not read, and every file is
+  // opened in exactly the folder that was checked.
+  bool findFolder() {
+    folder_ = PrivateFolder::holding(path_, true);
+    if (!folder_.refusal().empty()) return refuse(path_ + ": not private: " + folder_.refusal());
+    if (!folder_.ok()) return refuse(describe(path_, SQLITE_CANTOPEN, folder_.failure(), folder_.error()));
+    if (!folderVfsRegistered()) return refuse(path_ + ": SQLite's file layer cannot be used");
+    return true;
+  }
+
+  // SQLite opens the database and its companions without a way to stop: a
+  // FIFO under one of those names (or a link to one) would hold the open,
+  // and every stop signal, forever.
+  bool refuseFifos() {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      struct stat st {};
+      std::string name = folder_.name() + suffix;
+      if (::fstatat(folder_.fd(), name.c_str(), &st, 0) == 0 && S_ISFIFO(st.st_mode))
+        return refuse(describe(path_, SQLITE_CANTOPEN,
+                               quotedName(folder_.path() + "/" + name) + " is " + fileKind(st.st_mode) +
+                                   ", not a file of the database",
+                               0));
+    }
+    return true;
+  }
+
+  // A new database is private to the user; an existing one keeps its mode.
+  void makeFile() {
+    int fd = ::openat(folder_.fd(), folder_.name().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    else if (errno != EEXIST) notMade_ = errno;
+  }
+
+  // A database this user may not write (its file, its folder, or a file-size
+  // limit too small for its -shm file), whose log holds nothing, is read as a
+  // file that does not change, and its companions are neither made nor
+  // touched: a connection of the usual kind would need them, and would give
+  // a lock file or an empty log the mode of a read-only database, which would
+  // keep it read-only once its own mode allows writing again.
+  bool connect() {
+    struct stat file {};
+    bool content = ::fstatat(folder_.fd(), folder_.name().c_str(), &file, 0) == 0 && file.st_size > 0;
+    readOnly_ = whyNotWritable(content);
+    struct stat log {};
+    bool emptyLog = ::fstatat(folder_.fd(), (folder_.name() + "-wal").c_str(), &log, 0) != 0 ? errno == ENOENT
+                                                                                               : log.st_size == 0;
+    bool journal = ::faccessat(folder_.fd(), (folder_.name() + "-journal").c_str(), F_OK, 0) == 0;
+    int rc = !readOnly_.empty() && content && emptyLog && !journal
+                 ? openAsItStands()
+                 // Without write permission SQLite opens the file read-only by itself.
+                 : open(folder_.reach(folder_.name()), SQLITE_OPEN_READWRITE);
+    if (rc != SQLITE_OK) return fail(rc, handle_ ? sqlite3_errmsg(handle_) : "out of memory");
+    return true;
+  }
+
+  // The whole file is checked (it is small): a damaged one is neither read
+  // nor written.
+  bool check() {
+    std::string result;
+    int rc = queryText(handle_, "PRAGMA quick_check(1)", result);
+    if ((rc & 0xFF) == SQLITE_READONLY && sqlite3_db_readonly(handle_, "main") == 1) {
+      // A read-only database whose folder takes no lock files of this user.
+      rc = openAsItStands();
+      if (rc == SQLITE_OK) rc = queryText(handle_, "PRAGMA quick_check(1)", result);
+    }
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(handle_));
+    if (result != "ok") return fail(SQLITE_CORRUPT, "the database's check reports: " + result);
+    return true;
+  }
+
+  // The schema, when the database lacks it. Readers of a WAL database are
+  // not blocked by a writer: a new database is made so (unless a file-size
+  // limit leaves no room for its -shm file); an existing one is changed by
+  // its first write.
+  bool makeSchema() {
+    exec(handle_, "PRAGMA foreign_keys = ON");
+    std::string tables;
+    int rc = queryText(handle_,
+                       "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('reg_keys', 'reg_values')",
+                       tables);
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(handle_));
+    std::string roots;
+    if (tables == "2" &&
+        queryText(handle_, "SELECT COUNT(*) FROM reg_keys WHERE id IN (1, 2) AND parent IS NULL", roots) != SQLITE_OK)
+      return fail(sqlite3_errcode(handle_), sqlite3_errmsg(handle_));
+    std::string mode;
+    wal_ = queryText(handle_, "PRAGMA journal_mode", mode) == SQLITE_OK && mode == "wal";
+    const bool walFits = sizeLimitBelowSharedMemory() == 0;
+    if (tables != "2" || roots != "2") {
+      if (writable() && !wal_ && walFits && exec(handle_, "PRAGMA journal_mode = WAL") == SQLITE_OK) wal_ = true;
+      if (exec(handle_, kSchema) != SQLITE_OK) return fail(sqlite3_errcode(handle_), sqlite3_errmsg(handle_));
+    }
+    gNeedsWal = writable() && !wal_ && walFits;
+    return true;
+  }
+
+  // The connection is the process's from now on.
+  void keep() {
+    gKeysReused = writable() && keysReused(handle_);
+    gReadOnly = writable() ? std::string() : readOnly_.empty() ? "the user may not write it" : readOnly_;
+    gDb = std::exchange(handle_, nullptr);
+    gFolder = std::move(folder_);
+    closeWhenTheProgramEnds();
+  }
+
+ private:
+  bool writable() const { return sqlite3_db_readonly(handle_, "main") != 1; }
+
+  // Why this user may not write the database (with `content`: one that
+  // holds something); empty when it may.
+  std::string whyNotWritable(bool content) const {
+    const int at = folder_.fd();
+    if (::faccessat(at, folder_.name().c_str(), W_OK, AT_EACCESS) != 0 && deniedWrite(errno))
+      return "the user may not write it";
+    if (::faccessat(at, ".", W_OK, AT_EACCESS) != 0 && deniedWrite(errno))
+      return "the user may not write its folder " + quotedName(folder_.path());
+    if (rlim_t limit = sizeLimitBelowSharedMemory(); limit != 0 && content)
+      return "the file-size limit (ulimit -f) of " + std::to_string(limit) + " bytes leaves no room for its -shm file";
+    return {};
+  }
+
+  int open(const std::string& name, int flags) {
+    sqlite3_close(handle_);
+    handle_ = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &handle_, flags | SQLITE_OPEN_FULLMUTEX, kFolderVfs);
+    if (rc == SQLITE_OK) sqlite3_busy_handler(handle_, waitForLock, nullptr);
+    return rc;
+  }
+
+  // Read-only, as a file that nobody changes meanwhile: no lock file or log
+  // is made or touched.
+  int openAsItStands() {
+    return open(fileUri(folder_.reach(folder_.name())) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  }
+
+  bool refuse(std::string why) {
+    gOpenError = std::move(why);
+    gOpenFailed = true;
+    return false;
+  }
+
+  bool fail(int code, std::string text) {
+    // A database that is not there is said by why it could not be made.
+    if (notMade_ && ::faccessat(folder_.fd(), folder_.name().c_str(), F_OK, 0) != 0)
+      return refuse(describe(path_, SQLITE_CANTOPEN, "cannot be created", notMade_));
+    // The system's words say why a file could not be used.
+    int sysErr = handle_ ? sqlite3_system_errno(handle_) : 0;
+    if ((code & 0xFF) != SQLITE_CANTOPEN && (code & 0xFF) != SQLITE_IOERR) sysErr = 0;
+    struct stat st {};
+    if (::fstatat(folder_.fd(), folder_.name().c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) sysErr = EISDIR;
+    return refuse(describe(path_, code, std::move(text), sysErr));
+  }
+
+  std::string path_;
+  PrivateFolder folder_;
+  sqlite3* handle_ = nullptr;
+  int notMade_ = 0;  // why a new database file could not be made
+  std::string readOnly_;
+  bool wal_ = false;
+};
 
 // Opens the database, checks it and makes the schema when it lacks it.
 // Caller holds gMutex.
@@ -281,116 +513,10 @@ void openDatabase() {
     gOpenFailed = true;
     return;
   }
-  std::string folder;
-  const std::string ownFolder = path.substr(0, path.rfind('/'));
-  int made = makeFolders(ownFolder, folder);
-  // Settings that another user could have put there are not read.
-  if (std::string why = notPrivate(ownFolder); !why.empty()) {
-    gOpenError = path + ": not private: " + why;
-    gOpenFailed = true;
-    return;
-  }
-  // SQLite opens the database and its companions without a way to stop:
-  // a FIFO under one of those names would hold the open, and every stop
-  // signal, forever. A link to the database is followed, as SQLite does.
-  std::string real = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    real = resolved;
-    std::free(resolved);
-  }
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-    struct stat st {};
-    std::string name = real + suffix;
-    if (::lstat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
-      gOpenError = describe(path, SQLITE_CANTOPEN, quotedName(name) + " is a FIFO, not a file of the database", 0);
-      gOpenFailed = true;
-      return;
-    }
-  }
-  // A new database is private to the user; an existing one keeps its mode.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-  else if (errno != EEXIST && !made) made = errno;
-
-  sqlite3* handle = nullptr;
-  auto fail = [&](int code, std::string text) {
-    // A database that is not there is said by why it could not be made.
-    if (made && ::access(path.c_str(), F_OK) != 0) {
-      gOpenError = describe(path, SQLITE_CANTOPEN,
-                            folder.empty() ? "cannot be created" : "cannot make the folder " + quotedName(folder), made);
-      sqlite3_close(handle);
-      gOpenFailed = true;
-      return;
-    }
-    // The system's words say why a file could not be used.
-    int sysErr = handle ? sqlite3_system_errno(handle) : 0;
-    if ((code & 0xFF) != SQLITE_CANTOPEN && (code & 0xFF) != SQLITE_IOERR) sysErr = 0;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) sysErr = EISDIR;
-    gOpenError = describe(path, code, std::move(text), sysErr);
-    sqlite3_close(handle);
-    gOpenFailed = true;
-  };
-  auto open = [&](const std::string& name, int flags) {
-    sqlite3_close(handle);
-    handle = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &handle, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc == SQLITE_OK) sqlite3_busy_handler(handle, waitForLock, nullptr);
-    return rc;
-  };
-  // A file this user may not write, whose log holds nothing, is read as a
-  // file that does not change, and its companions are not touched: a
-  // read-only connection of the usual kind would make a lock file of this
-  // mode (0444), or give an empty log that mode, which would keep the
-  // database read-only once its own mode allows writing again.
-  auto exists = [&](const char* suffix) { return ::access((path + suffix).c_str(), F_OK) == 0; };
-  struct stat walFile {};
-  bool emptyLog = ::stat((path + "-wal").c_str(), &walFile) != 0 ? errno == ENOENT : walFile.st_size == 0;
-  bool readOnlyFile = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0 &&
-                      (errno == EACCES || errno == EROFS || errno == EPERM);
-  int rc = readOnlyFile && emptyLog && !exists("-journal")
-               ? open(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
-               // Without write permission SQLite opens the file read-only by itself.
-               : open(path, SQLITE_OPEN_READWRITE);
-  if (rc != SQLITE_OK) return fail(rc, handle ? sqlite3_errmsg(handle) : "out of memory");
-
-  // The whole file is checked (it is small): a damaged one is neither read
-  // nor written.
-  std::string check;
-  rc = queryText(handle, "PRAGMA quick_check(1)", check);
-  if ((rc & 0xFF) == SQLITE_READONLY && sqlite3_db_readonly(handle, "main") == 1) {
-    // A read-only database whose folder takes no lock files of this user: it
-    // is read as a file that nobody changes meanwhile.
-    rc = open(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-    if (rc == SQLITE_OK) rc = queryText(handle, "PRAGMA quick_check(1)", check);
-  }
-  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(handle));
-  if (check != "ok") return fail(SQLITE_CORRUPT, "the database's check reports: " + check);
-
-  exec(handle, "PRAGMA foreign_keys = ON");
-  std::string tables;
-  rc = queryText(handle,
-                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('reg_keys', 'reg_values')",
-                 tables);
-  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(handle));
-  std::string roots;
-  if (tables == "2" &&
-      queryText(handle, "SELECT COUNT(*) FROM reg_keys WHERE id IN (1, 2) AND parent IS NULL", roots) != SQLITE_OK)
-    return fail(sqlite3_errcode(handle), sqlite3_errmsg(handle));
-  // Readers of a WAL database are not blocked by a writer. A new database
-  // is made so; an existing one is changed by its first write.
-  std::string mode;
-  bool wal = queryText(handle, "PRAGMA journal_mode", mode) == SQLITE_OK && mode == "wal";
-  bool writable = sqlite3_db_readonly(handle, "main") != 1;
-  if (tables != "2" || roots != "2") {
-    if (writable && !wal && exec(handle, "PRAGMA journal_mode = WAL") == SQLITE_OK) wal = true;
-    if (exec(handle, kSchema) != SQLITE_OK) return fail(sqlite3_errcode(handle), sqlite3_errmsg(handle));
-  }
-  gNeedsWal = writable && !wal;
-  gKeysReused = writable && keysReused(handle);
-  gDb = handle;
-  static const bool closedAtExit = std::atexit(closeAtExit) == 0;
-  (void)closedAtExit;
+  Opening opening(path);
+  if (!opening.findFolder() || !opening.refuseFifos()) return;
+  opening.makeFile();
+  if (opening.connect() && opening.check() && opening.makeSchema()) opening.keep();
 }
 
 // Returns the open connection, or null when the database can't be opened.
@@ -794,7 +920,7 @@ WriteTransaction::WriteTransaction() {
   if (!handle) {
     noteError(nullptr, SQLITE_CANTOPEN);
   } else if (sqlite3_db_readonly(handle, "main") == 1) {
-    noteError(handle, SQLITE_READONLY, "the user may not write it");
+    noteError(handle, SQLITE_READONLY, gReadOnly.c_str());
   }
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // The registry stand-in: both hives live in one SQLite database per user,
 // quillomate/registry.db in the user's config folder (platform/user_folders.h),
-// in a folder of its own that no other user may write. Key and value
+// in a folder of its own that no other user may change; the database and its
+// companions are opened in exactly the folder that was checked. Key and value
 // names compare without regard to (ASCII) case and keep their first spelling;
 // the default value has the empty name. Every write is one transaction.
 //
 // Opening the database writes nothing once it holds the schema, so a
 // read-only database is read, and a writer's lock held by another process
 // does not stop readers; what a database of an earlier version lacks is
-// made by its first write. A new database is made private to the user
+// made by its first write. One that this user may not write (its file or
+// its folder), or that a file-size limit leaves no room to use as usual, is
+// read as it stands when its log is empty, its companions neither made nor
+// touched; every write to it fails as read-only, saying why. A new database is made private to the user
 // (0600); an existing one keeps its mode. A damaged one is neither read nor
 // written. A lock is waited for briefly (kBusyWaitMilliseconds), never for
 // long. The id of a deleted key is never given to another key. The

@@ -4,14 +4,20 @@
 #include <sqlite3.h>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <thread>
 
 #include "tests/test_support.h"
 
@@ -272,6 +278,14 @@ TEST_F(RegistryTest, AReadOnlyDatabaseIsReadAndNotWritten) {
                                  FAIL();
                                ::chmod(db().c_str(), root ? 0644 : 0444);
                                ::chmod(folder().c_str(), 0555);
+                             }},
+                        Case{"the user's own writable file in its own folder that it may not write",
+                             [&] {
+                               if (root && (::chown(folder().c_str(), 65534, 65534) != 0 ||
+                                            ::chown(db().c_str(), 65534, 65534) != 0))
+                                 FAIL();
+                               ::chmod(db().c_str(), 0600);
+                               ::chmod(folder().c_str(), 0500);
                              }}}) {
     SCOPED_TRACE(c.what);
     c.make();
@@ -443,6 +457,114 @@ TEST_F(RegistryTest, ReadingAReadOnlyDatabaseLeavesItsLogAsItWas) {
     std::cerr << "not written: " << platform::registry::lastError() << "\n";
     return false;
   }));
+}
+
+// Under a file-size limit too small for the -shm file, a run that only
+// reads the store reads it and leaves its companions as it found them; a
+// write says why it cannot be made.
+TEST_F(RegistryTest, UnderASmallFileSizeLimitTheStoreIsReadAsItStands) {
+  storeValue();
+  const std::string before = testing_support::readFile(db());
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {16384, 16384};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    platform::registry::reopen();
+    auto key = Key::open(Hive::CurrentUser, "K");
+    if (!key || key->string("v") != "4") {
+      std::cerr << "not read: " << platform::registry::openError() << "\n";
+      ::_exit(1);
+    }
+    bool refused = !key->setString("v", "5");
+    std::string why = platform::registry::lastError();
+    if (!refused || why != db() + ": read-only: the file-size limit (ulimit -f) of 16384 bytes leaves no room for "
+                              "its -shm file") {
+      std::cerr << "write: " << why << "\n";
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  EXPECT_TRUE(childSucceeded(pid));
+  EXPECT_TRUE(testing_support::readFile(db()) == before) << "the file is untouched";
+  EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(db() + "-shm"));
+}
+
+// The store is read only from the folder that was checked: a link on the
+// way swapped meanwhile between the user's private folder and one that
+// others may write never gets the other folder's store read, nor its
+// companions made there.
+TEST_F(RegistryTest, AStoreIsReadOnlyFromTheFolderThatWasChecked) {
+  const std::string own = sandbox.root() + "/own", open = sandbox.root() + "/open";
+  const std::string link = sandbox.root() + "/config-link";
+  for (const auto& [folder, value] : {std::pair{own, "own"}, std::pair{open, "open"}}) {
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    platform::registry::reopen();
+    ASSERT_TRUE(Key::create(Hive::CurrentUser, "K") && Key::open(Hive::CurrentUser, "K")->setString("v", value));
+    platform::registry::reopen();
+  }
+  ASSERT_EQ(::chmod((open + "/quillomate").c_str(), 0777), 0);
+  ASSERT_EQ(::symlink(own.c_str(), link.c_str()), 0);
+  ::setenv("XDG_CONFIG_HOME", link.c_str(), 1);
+  auto swapper = std::make_optional<testing_support::LinkSwapper>(link, own, open);
+  int ownReads = 0, refusals = 0, openReads = 0, strayCompanions = 0;
+  const std::string refused = link + "/quillomate/registry.db: not private: the folder " + link +
+                              "/quillomate may be written by other users (mode 0777)";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Until both folders were met, however the threads are scheduled.
+  for (int run = 0; (run < 400 || ownReads == 0 || refusals == 0) && std::chrono::steady_clock::now() < deadline;
+       ++run) {
+    platform::registry::reopen();
+    auto key = Key::open(Hive::CurrentUser, "K");
+    std::optional<std::string> value = key ? key->string("v") : std::nullopt;
+    if (value == "own") ++ownReads;
+    else if (value == "open") ++openReads;
+    else if (platform::registry::openError() == refused) ++refusals;
+    else ADD_FAILURE() << "said: " << platform::registry::openError();
+    if (std::filesystem::exists(open + "/quillomate/registry.db-shm")) ++strayCompanions;
+  }
+  swapper.reset();
+  platform::registry::reopen();
+  EXPECT_EQ(openReads, 0) << "the store of the folder others may write was read";
+  EXPECT_EQ(strayCompanions, 0) << "the store of the folder others may write was opened";
+  EXPECT_GT(ownReads, 0);
+  EXPECT_GT(refusals, 0);
+}
+
+// A link at the database's name is followed, as SQLite's own tools follow
+// it: the database is its target, and its companions lie beside the target,
+// where every program looks for them.
+TEST_F(RegistryTest, ALinkAtTheDatabaseLeadsToItsTargetAndItsCompanions) {
+  const std::string elsewhere = sandbox.root() + "/elsewhere";
+  ::setenv("XDG_CONFIG_HOME", elsewhere.c_str(), 1);
+  storeValue("there");
+  const std::string target = elsewhere + "/quillomate/registry.db";
+  ::setenv("XDG_CONFIG_HOME", (sandbox.root() + "/config").c_str(), 1);
+  std::filesystem::create_directories(folder());
+  ::chmod(folder().c_str(), 0700);
+  ASSERT_EQ(::symlink(target.c_str(), db().c_str()), 0);
+  platform::registry::reopen();
+  auto key = Key::open(Hive::CurrentUser, "K");
+  ASSERT_TRUE(key) << platform::registry::openError();
+  EXPECT_EQ(key->string("v"), "there");
+  EXPECT_TRUE(key->setString("v", "changed"));
+  EXPECT_TRUE(std::filesystem::exists(target + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(db() + "-shm"));
+  platform::registry::reopen();
+  sqlite3* handle = nullptr;
+  std::string value;
+  ASSERT_EQ(sqlite3_open(target.c_str(), &handle), SQLITE_OK);
+  sqlite3_exec(
+      handle, "SELECT data FROM reg_values WHERE name = 'v'",
+      [](void* out, int, char** row, char**) {
+        *static_cast<std::string*>(out) = row[0];
+        return 0;
+      },
+      &value, nullptr);
+  sqlite3_close(handle);
+  EXPECT_EQ(value, "changed");
 }
 
 TEST_F(RegistryTest, AWritersLockStopsNeitherTheOpenNorTheReads) {

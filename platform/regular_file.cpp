@@ -29,6 +29,16 @@ int refusedKind(const struct stat& st, std::string& reason) {
 
 }  // namespace
 
+const char* fileKind(mode_t mode) {
+  return S_ISREG(mode)                    ? "a regular file"
+         : S_ISDIR(mode)                  ? "a directory"
+         : S_ISLNK(mode)                  ? "a symbolic link"
+         : S_ISFIFO(mode)                 ? "a FIFO"
+         : S_ISSOCK(mode)                 ? "a socket"
+         : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                          : "not a regular file";
+}
+
 int openRegularFile(const std::string& path, std::string& reason) {
   // Looked at before it is opened: opening a device may have effects of its
   // own, and opening a FIFO waits for a writer.

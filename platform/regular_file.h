@@ -4,9 +4,16 @@
 // a device may wait or have effects of its own. The open itself never waits,
 // and the file opened is checked to be the one looked at.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace platform {
+
+// What kind of file a mode names, as a message says it: "a regular file",
+// "a directory", "a symbolic link", "a FIFO", "a socket", "a device", or
+// "not a regular file" for anything else.
+const char* fileKind(mode_t mode);
 
 // A descriptor open for reading (close-on-exec, blocking reads), or -1 with
 // `reason` set: the system's words ("No such file or directory", "Is a

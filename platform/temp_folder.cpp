@@ -8,21 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace platform {
 namespace {
 
-const char* kindOf(mode_t mode) {
-  return S_ISLNK(mode)                    ? "a symbolic link"
-         : S_ISFIFO(mode)                 ? "a FIFO"
-         : S_ISDIR(mode)                  ? "a directory"
-         : S_ISSOCK(mode)                 ? "a socket"
-         : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                                          : "not a regular file";
-}
-
 // Why the file `st` may not be emptied and written; empty when it may.
 std::string notOwnFile(const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return std::string("it is ") + kindOf(st.st_mode);
+  if (!S_ISREG(st.st_mode)) return std::string("it is ") + fileKind(st.st_mode);
   if (st.st_uid != ::geteuid()) return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
   if (st.st_nlink != 1) return "it has another name too (a hard link)";
   return {};

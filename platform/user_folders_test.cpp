@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -127,6 +128,8 @@ TEST(UserFoldersTest, APrivateFolderIsMadeForTheUserAloneAndAnotherIsRefused) {
     c.make(folder);
     EXPECT_EQ(platform::makePrivateFolder(folder), c.why);
     EXPECT_EQ(platform::makePrivateFolder(inner), c.whyInside);
+    // Nothing is made in a folder before it has passed.
+    EXPECT_EQ(std::filesystem::exists(inner), c.whyInside.empty());
   }
   // A folder that cannot be made is named, quoted when its name holds a
   // control character.
@@ -134,6 +137,67 @@ TEST(UserFoldersTest, APrivateFolderIsMadeForTheUserAloneAndAnotherIsRefused) {
   testing_support::writeFile(file, "");
   EXPECT_EQ(platform::makePrivateFolder(file + "/sub"),
             "cannot make the folder \"" + sandbox.root() + "/f\\nile/sub\" (Not a directory)");
+}
+
+// A link on the way is followed only when no user other than the running
+// one or the superuser can replace it: not another user's link, nor one in
+// a folder whose group or others may write it without the sticky bit. The
+// folder reached is the one checked; nothing is made behind a refused link.
+TEST(UserFoldersTest, ALinkOnTheWayIsFollowedOnlyWhenNoOtherUserCanReplaceIt) {
+  testing_support::Sandbox sandbox;
+  const uid_t self = ::geteuid();
+  const std::string target = sandbox.root() + "/target", holder = sandbox.root() + "/holder";
+  const std::string link = holder + "/link";
+  ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+  testing_support::writeFile(target + "/registry.db", "");
+  struct Case {
+    const char* what;
+    mode_t holderMode;
+    uid_t linkOwner;
+    bool fileLink;    // the link is the file's own name, not a folder on the way
+    std::string why;  // empty: followed
+  };
+  const std::string through = "the folder " + link + "/sub is reached through the link " + link;
+  for (const Case& c : {
+           Case{"the user's own link in its own folder", 0700, self, false, ""},
+           Case{"the superuser's link in a sticky folder every user may write", 01777, 0, false, ""},
+           Case{"the user's own link in a sticky folder its group may write", 01770, self, false, ""},
+           Case{"another user's link in a sticky folder every user may write", 01777, 1234, false,
+                through + ", which belongs to another user (uid 1234)"},
+           Case{"another user's link in the user's own folder", 0700, 1234, false,
+                through + ", which belongs to another user (uid 1234)"},
+           Case{"the user's own link in a folder its group may write", 0770, self, false,
+                through + ", in a folder other users may write (mode 0770)"},
+           Case{"another user's link as the file's name", 0700, 1234, true,
+                "the link " + link + " belongs to another user (uid 1234)"},
+           Case{"the user's own link as the file's name, in a folder its group may write", 0770, self, true,
+                "the link " + link + " lies in a folder other users may write (mode 0770)"},
+           Case{"the user's own link as the file's name", 0700, self, true, ""},
+       }) {
+    SCOPED_TRACE(c.what);
+    if (c.linkOwner != self && self != 0) continue;  // only the superuser can give a link away
+    std::filesystem::remove_all(holder);
+    std::filesystem::remove_all(target + "/sub");
+    ASSERT_EQ(::mkdir(holder.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(c.fileLink ? (target + "/registry.db").c_str() : target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(holder.c_str(), c.holderMode), 0);
+    platform::PrivateFolder opened = c.fileLink ? platform::PrivateFolder::holding(link, true)
+                                                : platform::PrivateFolder::open(link + "/sub", true);
+    EXPECT_EQ(opened.why(), c.why);
+    EXPECT_EQ(opened.ok(), c.why.empty());
+    if (c.fileLink) {
+      if (opened.ok()) EXPECT_EQ(opened.name(), "registry.db");
+      continue;
+    }
+    EXPECT_EQ(std::filesystem::exists(target + "/sub"), c.why.empty()) << "made behind the link only when it is followed";
+    if (!opened.ok()) continue;
+    // What is opened through it lies in the folder the link led to.
+    struct stat reached {}, made {};
+    ASSERT_EQ(::stat(opened.reach(".").c_str(), &reached), 0);
+    ASSERT_EQ(::stat((target + "/sub").c_str(), &made), 0);
+    EXPECT_TRUE(reached.st_ino == made.st_ino && reached.st_dev == made.st_dev);
+  }
 }
 
 }  // namespace

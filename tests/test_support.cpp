@@ -191,4 +191,19 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+LinkSwapper::LinkSwapper(std::string link, std::string first, std::string second)
+    : thread_([this, link = std::move(link), first = std::move(first), second = std::move(second)] {
+        const std::string next = link + ".next";
+        for (bool toSecond = true; !done_; toSecond = !toSecond) {
+          ::unlink(next.c_str());
+          if (::symlink((toSecond ? second : first).c_str(), next.c_str()) == 0) ::rename(next.c_str(), link.c_str());
+        }
+        ::unlink(next.c_str());
+      }) {}
+
+LinkSwapper::~LinkSwapper() {
+  done_ = true;
+  thread_.join();
+}
+
 }  // namespace testing_support

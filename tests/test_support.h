@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -77,5 +79,19 @@ void writeFile(const std::string& path, const std::string& bytes);
 
 // The process's address space in use (VmSize), in KB; -1 when unknown.
 long addressSpaceKilobytes();
+
+// While it lives, a thread points the symbolic link `link` at `first` and
+// `second` in turn, as fast as it can, each change made at once (rename).
+class LinkSwapper {
+ public:
+  LinkSwapper(std::string link, std::string first, std::string second);
+  ~LinkSwapper();
+  LinkSwapper(const LinkSwapper&) = delete;
+  LinkSwapper& operator=(const LinkSwapper&) = delete;
+
+ private:
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
 
 }  // namespace testing_support

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/quoted_name.h"
+#include "platform/regular_file.h"
 #include "platform/user_folders.h"
 
 namespace idehost {
@@ -44,7 +45,22 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string q(const std::string& path) { return platform::quotedName(path); }
+// The state folder, open as it was checked, under one descriptor number for
+// the process (see reachStateFolder), and its path.
+int gStateFolder = -1;
+std::string gStateFolderPath;
+
+std::string stateFolderReach() { return "/proc/self/fd/" + std::to_string(gStateFolder); }
+
+// A path as messages show it: a file in the state folder by the folder's
+// path, not by its descriptor.
+std::string shown(const std::string& path) {
+  if (gStateFolder < 0) return path;
+  std::string reach = stateFolderReach() + "/";
+  return path.starts_with(reach) ? gStateFolderPath + path.substr(reach.size() - 1) : path;
+}
+
+std::string q(const std::string& path) { return platform::quotedName(shown(path)); }
 
 bool same(const struct stat& st, const FileIdentity& id) {
   return st.st_dev == id.device && st.st_ino == id.inode && st.st_size == id.size &&
@@ -65,13 +81,7 @@ bool appendOnly(const std::string& folder) {
 
 // Why a name a save uses holds something that is no file of ours.
 std::string notOurs(const std::string& name, mode_t mode) {
-  const char* kind = S_ISFIFO(mode)  ? "a FIFO"
-                     : S_ISDIR(mode) ? "a directory"
-                     : S_ISLNK(mode) ? "a symbolic link"
-                     : S_ISSOCK(mode) ? "a socket"
-                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                     : S_ISREG(mode)                  ? "another user's file"
-                                                      : "not a regular file";
+  const char* kind = S_ISREG(mode) ? "another user's file" : platform::fileKind(mode);
   return q(name) + " is " + kind + ", not a file idehost made; it is left alone";
 }
 
@@ -197,11 +207,32 @@ std::string stateFolder() {
   return state.path.empty() ? std::string() : state.path + "/idehost";
 }
 
-// Makes the state folder for a backup at `backup`, private to the user;
-// empty, else why it cannot hold one.
-std::string makeStateFolder(const std::string& backup) {
-  if (backup.empty()) return "no folder for backups can be found: " + platform::stateFolder().error;
-  return platform::makePrivateFolder(folderOf(backup));
+// A path that reaches the state folder through the descriptor of the folder
+// that was checked, so that a backup there is made, found and removed in
+// exactly that folder, whatever is renamed or relinked meanwhile. Opened
+// (and made, with `make`) anew each time under the same descriptor number,
+// so that a path given earlier reaches the folder as last checked. Empty,
+// with why, when there is none, it is not there (without `make`), or it is
+// not private.
+std::string reachStateFolder(bool make, std::string& why) {
+  std::string folder = stateFolder();
+  if (folder.empty()) {
+    why = "no folder for backups can be found: " + platform::stateFolder().error;
+    return {};
+  }
+  platform::PrivateFolder opened = platform::PrivateFolder::open(folder, make);
+  if (!opened.ok()) {
+    why = opened.why();
+    return {};
+  }
+  int fd = gStateFolder < 0 ? ::fcntl(opened.fd(), F_DUPFD_CLOEXEC, 3) : ::dup3(opened.fd(), gStateFolder, O_CLOEXEC);
+  if (fd < 0) {
+    why = "the folder " + q(folder) + " cannot be kept open: " + reason(errno);
+    return {};
+  }
+  gStateFolder = fd;
+  gStateFolderPath = folder;
+  return stateFolderReach();
 }
 
 std::string hashOf(const std::string& text) {
@@ -210,6 +241,21 @@ std::string hashOf(const std::string& text) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
   return hex;
+}
+
+// The name of a file's backup in the state folder.
+std::string backupName(const std::string& path) {
+  return nameOf(path).substr(0, 200) + "." + hashOf(path) + ".idehost-backup";
+}
+
+// Where the backup of the file at `path` is made: beside it, or in the state
+// folder (made when `make`); empty, with why, when the state folder cannot
+// hold it.
+std::string backupLocation(const std::string& path, bool besideTheFile, bool make, std::string& why) {
+  if (besideTheFile) return path + ".idehost-backup";
+  std::string folder = reachStateFolder(make, why);
+  if (folder.empty()) return {};
+  return folder + "/" + backupName(path);
 }
 
 // Gives the user `owner` read access to the open file by its ACL:
@@ -475,7 +521,7 @@ std::string backupPath(const std::string& path, bool besideTheFile) {
   if (besideTheFile) return path + ".idehost-backup";
   std::string folder = stateFolder();
   if (folder.empty()) return {};
-  return folder + "/" + nameOf(path).substr(0, 200) + "." + hashOf(path) + ".idehost-backup";
+  return folder + "/" + backupName(path);
 }
 
 namespace {
@@ -485,9 +531,10 @@ namespace {
 // over; a file no save of it can have made is no backup.
 std::string leftoverBackupOf(const std::string& target, uid_t fileOwner) {
   for (bool beside : {true, false}) {
-    std::string backup = backupPath(target, beside);
+    std::string none;
+    std::string backup = backupLocation(target, beside, false, none);
     struct stat st {};
-    if (::lstat(backup.c_str(), &st) != 0) continue;
+    if (backup.empty() || ::lstat(backup.c_str(), &st) != 0) continue;
     if (!S_ISREG(st.st_mode) || !mayBeOurs(st, fileOwner)) return notOurs(backup, st.st_mode);
     int fd = ::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) continue;
@@ -524,9 +571,11 @@ void removeLeftoverTemp(const std::string& path) {
   if (ec || ::stat(target.c_str(), &st) != 0) return;
   clearStaleTemp(tempPathOf(target), st.st_uid);
   // An in-place save may write its backup under a temporary name first.
-  for (bool beside : {true, false})
-    if (std::string backup = backupPath(target, beside); !backup.empty())
+  for (bool beside : {true, false}) {
+    std::string none;
+    if (std::string backup = backupLocation(target, beside, false, none); !backup.empty())
       clearStaleTemp(tempPathOf(backup), st.st_uid);
+  }
 }
 
 std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected,
@@ -555,8 +604,8 @@ std::string saveFileInPlace(const std::string& path, std::string_view bytes, con
   int bfd = -1;
   bool elsewhere = false;
   for (bool beside : {true, false}) {
-    backup = backupPath(path, beside);
-    if (!beside && !(why = makeStateFolder(backup)).empty()) break;
+    backup = backupLocation(path, beside, true, why);
+    if (backup.empty()) break;
     bfd = writeBackup(fd, st, backup, why, elsewhere);
     if (bfd >= 0 || !elsewhere) break;
   }

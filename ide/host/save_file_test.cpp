@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -1156,6 +1157,52 @@ TEST_F(SaveFileTest, TheStateFolderIsPrivateOrNotUsed) {
     }
     EXPECT_FALSE(c.noHome && fs::exists(state));
   }
+}
+
+// A backup in the state folder is made, found and removed in exactly the
+// folder that was checked: a link on the way swapped meanwhile between the
+// user's private folder and one that others may write never gets a backup
+// made in the other folder.
+std::atomic<int> gStrayBackups = 0;
+std::string gOpenStateFolder;
+void countStrayBackups(const char* step) {
+  if (std::strcmp(step, "backup-flushed") == 0 && !fs::is_empty(gOpenStateFolder)) ++gStrayBackups;
+}
+
+TEST_F(SaveFileTest, ABackupIsMadeOnlyInTheStateFolderThatWasChecked) {
+  const std::string own = sandbox.root() + "/own", open = sandbox.root() + "/open";
+  const std::string link = sandbox.root() + "/state-link";
+  fs::create_directories(own + "/idehost");
+  fs::create_directories(open + "/idehost");
+  ::chmod((own + "/idehost").c_str(), 0700);
+  ::chmod((open + "/idehost").c_str(), 0777);
+  ASSERT_EQ(::symlink(own.c_str(), link.c_str()), 0);
+  ::setenv("XDG_STATE_HOME", link.c_str(), 1);
+  // A name too long for a backup beside it; a second link keeps it in place.
+  std::string path = file("d/" + std::string(247, 'u') + ".pas", "old text");
+  ASSERT_EQ(::link(path.c_str(), (sandbox.root() + "/d/Link.pas").c_str()), 0);
+  gStrayBackups = 0;
+  gOpenStateFolder = open + "/idehost";
+  idehost::setSaveStepHook(countStrayBackups);
+  auto swapper = std::make_optional<testing_support::LinkSwapper>(link, own, open);
+  const std::string refused = "no room for a backup copy: the folder " + link + "/idehost may be written by other "
+                              "users (mode 0777)";
+  int saved = 0, refusals = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int run = 0; (run < 200 || saved == 0 || refusals == 0) && std::chrono::steady_clock::now() < deadline; ++run) {
+    std::string text = "text " + std::to_string(run);
+    std::string why = idehost::saveFileInPlace(path, text);
+    if (why.empty() && readFile(path) == text) ++saved;
+    else if (why == refused) ++refusals;
+    else ADD_FAILURE() << "said: " << why;
+  }
+  swapper.reset();
+  idehost::setSaveStepHook(nullptr);
+  EXPECT_EQ(gStrayBackups, 0) << "a backup was made in the folder others may write";
+  EXPECT_TRUE(fs::is_empty(open + "/idehost"));
+  EXPECT_TRUE(fs::is_empty(own + "/idehost"));
+  EXPECT_GT(saved, 0);
+  EXPECT_GT(refusals, 0);
 }
 
 }  // namespace
