@@ -203,16 +203,19 @@ TEST_F(FormsTest, SaveAsThroughTheNameForm) {
   EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Mine");
 }
 
-TEST_F(FormsTest, DeletingTheLastProfileKeepsItsNameShown) {
+TEST_F(FormsTest, DeletingTheLastProfileShowsDefault) {
   root().setSubkeyDefault("Settings\\Only\\General\\Keyword Conversion", "1");
   root().setSubkeyDefault("Preferences\\LastUser", "Only");
   TForm1 form(services());
   form.DeleteButton->click();
   EXPECT_EQ(boxes.texts, std::vector<std::string>{"Delete Profile - Only"});
-  EXPECT_EQ(form.settingsCmbo->count(), 0);
-  EXPECT_EQ(form.settingsCmbo->placeholderText(), "Only");
-  EXPECT_TRUE(form.DeleteButton->isEnabled());
+  EXPECT_EQ(form.settingsCmbo->count(), 1);
+  EXPECT_EQ(form.settingsCmbo->currentText(), "Default");
+  EXPECT_FALSE(form.DeleteButton->isEnabled());
   EXPECT_FALSE(root().openSubkey("Settings\\Only"));
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
+  form.ApplyButton->click();
+  EXPECT_FALSE(root().openSubkey("Settings\\Only")) << "Apply does not bring it back";
 }
 
 TEST_F(FormsTest, AValueTheControlCannotShowIsSaidAndApplyKeepsItUntilTheUserChangesIt) {

@@ -113,11 +113,10 @@ class TForm1 : public QDialog {
   // Runs a handler; an error shows the application's error box.
   template <typename F>
   void guarded(F&& f);
-  // The list box's choice into the logic, and the logic's list back out.
-  void takeProfileCombo();
+  // The logic's profile list into the list box.
   void showProfileCombo();
-  // Runs a handler that writes to the settings database: only over values
-  // read from it, as one transaction, saying what could not be saved.
+  // Runs an action that writes to the settings database, only over values
+  // read from it; says why nothing was saved when the action returns why.
   template <typename F>
   void storeAction(F&& f);
   // The stored settings in place of the defaults shown so far.

@@ -105,6 +105,24 @@ void TWindowsRegistry::EraseSection(std::string_view section) {
   key_->deleteSubkey(section);
 }
 
+namespace {
+void copyKey(const Key& from, const Key& to) {
+  for (const auto& name : from.valueNames())
+    if (auto v = from.value(name)) to.setValue(name, *v);
+  for (const auto& name : from.subkeyNames())
+    if (auto sub = from.openSubkey(name))
+      if (auto copy = to.createSubkey(name)) copyKey(*sub, *copy);
+}
+}  // namespace
+
+void TWindowsRegistry::CopySection(std::string_view from, std::string_view to) {
+  if (!key_ || hasEmptyPart(from) || hasEmptyPart(to)) return;
+  auto source = key_->openSubkey(from);
+  key_->deleteSubkey(to);
+  if (!source) return;
+  if (auto target = key_->createSubkey(to)) copyKey(*source, *target);
+}
+
 // --- the component ---------------------------------------------------------
 
 TPreferences::TPreferences(bool ownerIsForm) : KeepWindowPosition(ownerIsForm) {}
@@ -201,6 +219,10 @@ std::optional<std::string> TPreferences::StoredText(std::string_view section, st
 std::optional<std::string> TPreferences::StoredOtherType(std::string_view section, std::string_view ident) {
   if (!StoreOpen() || !registry_) return std::nullopt;
   return registry_->StoredOtherType(section, ident);
+}
+
+void TPreferences::CopySection(std::string_view from, std::string_view to) {
+  if (StoreOpen() && registry_) registry_->CopySection(from, to);
 }
 
 std::string TPreferences::GetKeyPath() {
