@@ -581,6 +581,43 @@ TEST_F(FormsTest, EnhancementFormShrinks) {
             "Please provide a brief explanation of the enhancement/feature you would like to see:");
 }
 
+// A megabyte pasted into the request, on one line or over many: the form
+// draws it (one long line wraps anywhere, which Qt lays out quickly; at word
+// boundaries it would take minutes), and OK sends all of it.
+TEST_F(FormsTest, AMegabytePastedIntoTheRequestIsSentWhole) {
+  struct Case {
+    const char* what;
+    QString pasted;
+    QTextOption::WrapMode wrap;
+  };
+  QString oneLine(1 << 20, 'x');
+  QString manyLines;
+  while (manyLines.size() < (1 << 20)) manyLines += "A line of an example that is pasted in.\n";
+  manyLines.chop(1);
+  for (const Case& c : {Case{"one line", oneLine, QTextOption::WrapAnywhere},
+                        Case{"many lines", manyLines, QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
+    SCOPED_TRACE(c.what);
+    mail.sent.clear();
+    TTextEntryForm form(services());
+    whenModal([&c](QWidget* w) {
+      auto* f = qobject_cast<TTextEntryForm*>(w);
+      ASSERT_TRUE(f);
+      QTest::keyClicks(f->Memo, "Typed first: ");
+      QApplication::clipboard()->setText(c.pasted);
+      QTest::keyClick(f->Memo, Qt::Key_V, Qt::ControlModifier);
+      EXPECT_EQ(f->Memo->wordWrapMode(), c.wrap);
+      f->Memo->repaint();  // laid out and drawn
+      f->OKButton->click();
+    });
+    form.SendEnhancementRequest();
+    ASSERT_EQ(mail.sent.size(), 1u);
+    EXPECT_TRUE(mail.sent[0].body == "Typed first: " + c.pasted.toStdString() +
+                                         "\n\nE-Mail Message Automatically Generated With Quillomate Options "
+                                         "Interface 1.0")
+        << mail.sent[0].body.size() << " bytes sent";
+  }
+}
+
 TEST_F(FormsTest, BugReportFromTheDialogButton) {
   root().setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", "1");
   testing_support::writeFile(sandbox.root() + "/unit1.pas", "unit unit1;");
