@@ -175,6 +175,12 @@ void OptionsDialog::loadProfile() {
                          platform::MB_OK | platform::MB_ICONWARNING);
 }
 
+std::optional<platform::registry::Value> OptionsDialog::storedIdeValue(std::string_view name) {
+  const auto& base = NewPreferences.Registry().CurrentKey();
+  auto options = base ? base->openSubkey(store::kOptions) : std::nullopt;
+  return options ? options->value(name) : std::nullopt;
+}
+
 void OptionsDialog::readIdeOptions() {
   namespace ide = store::ide;
   auto& np = NewPreferences;
@@ -192,7 +198,12 @@ void OptionsDialog::readIdeOptions() {
       read();
     } catch (const std::exception& e) {
       fallback();
-      unshown(control, std::string(name) + ": " + e.what() + "; " + std::string(shown));
+      auto stored = storedIdeValue(name);
+      std::string what = stored ? prefer::storedValueText(*stored) + (stored->type == platform::registry::ValueType::String
+                                                                   ? ", not a number"
+                                                                   : ", not a text")
+                                : std::string(e.what());
+      unshown(control, std::string(name) + ": " + what + "; " + std::string(shown));
     }
   };
   struct Text {
@@ -203,7 +214,14 @@ void OptionsDialog::readIdeOptions() {
                         Text{kIdeEnhancementShortCut, ide::kEnhancementShortCut, ide::kEnhancementShortCutDefault},
                         Text{kIdeOptionShortCut, ide::kOptionsShortCut, ide::kOptionsShortCutDefault}})
     each(
-        t.control, t.name, [&] { controls_.setText(t.control, np.ReadString(store::kOptions, t.name, t.fallback)); },
+        t.control, t.name,
+        [&] {
+          std::string text = np.ReadString(store::kOptions, t.name, t.fallback);
+          controls_.setText(t.control, text);
+          if (text.find('\0') != std::string::npos)
+            unshown(t.control, std::string(t.name) + ": " + prefer::quotedText(text) +
+                                   ": no shortcut; the field shows the NUL byte as a blank");
+        },
         [&] { controls_.setText(t.control, t.fallback); }, "the field shows " + std::string(t.fallback));
 
   // A check box shows 0 and 1; the expert takes any other number as on.
@@ -355,13 +373,13 @@ std::string unshownValuesMessage(std::string_view profileName, const std::vector
                      "unless you change it here:";
   for (const auto& v : values) {
     // A long text by its start and length, so that the list stays readable.
-    std::string shown = v.text.size() > 60 ? std::string(startWithin(v.text, 40)) + "...' (" +
-                                                 std::to_string(v.text.size()) + " bytes)"
-                                           : v.text + "'";
+    std::string shown = v.text.size() > 60 ? prefer::quotedText(std::string(startWithin(v.text, 40)) + "...") +
+                                                 " (" + std::to_string(v.text.size()) + " bytes)"
+                                           : prefer::quotedText(v.text);
     if (!v.otherType.empty())
       text += "\n" + v.path + ": " + v.otherType + ", not a text: " + v.reading;
     else
-      text += "\n" + v.path + ": '" + shown + ": " + v.reading;
+      text += "\n" + v.path + ": " + shown + ": " + v.reading;
   }
   return text;
 }

@@ -97,6 +97,8 @@ class OptionsDialog {
   // Each value on its own; one that its control cannot show as stored is
   // named, and kept by Apply until the user changes that control.
   void readIdeOptions();
+  // The IdeOptions value of that name as stored; nullopt when there is none.
+  std::optional<platform::registry::Value> storedIdeValue(std::string_view name);
   // The IdeOptions value behind this control is to stay as stored.
   bool keptAsStored(std::string_view control) const;
   void writeIdeOptions();

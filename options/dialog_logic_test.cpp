@@ -657,10 +657,16 @@ TEST_F(DialogTest, AnUntouchedApplyLeavesTheStoreAsItWas) {
        [](Key& r) { r.createSubkey("Options")->setDword("Bug-Enh Report Mail Integration", 0xFFFFFFFFu); },
        "Bug-Enh Report Mail Integration: -1:"},
       {"a shortcut stored as a number", [](Key& r) { r.createSubkey("Options")->setDword("RavaradeShortCut", 7); },
-       "RavaradeShortCut: Invalid data type for 'RavaradeShortCut'; the field shows Ctrl+Alt+B"},
+       "RavaradeShortCut: a number (REG_DWORD 7), not a text; the field shows Ctrl+Alt+B"},
+      {"a shortcut holding a NUL byte",
+       [](Key& r) { r.createSubkey("Options")->setString("BugShortCut", std::string("Ctrl+Alt+G\0x", 12)); },
+       "BugShortCut: 'Ctrl+Alt+G\\0x' (\\0: a NUL byte): no shortcut; the field shows the NUL byte as a blank"},
+      {"a profile value holding a NUL byte",
+       [](Key& r) { r.setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", std::string("1\0x", 3)); },
+       "General\\Keyword Conversion: '1\\0x' (\\0: a NUL byte): the formatter takes it as"},
       {"an undo setting stored as text",
        [](Key& r) { r.createSubkey("Options")->setString("UndoAfterRavarade", "no"); },
-       "UndoAfterRavarade: Invalid data type for 'UndoAfterRavarade'; the box is checked"},
+       "UndoAfterRavarade: a text 'no', not a number; the box is checked"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

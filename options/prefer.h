@@ -34,6 +34,13 @@ struct TWindowMinMaxInfo {
   std::int32_t MaximizedLeft = -1, MaximizedTop = -1;
 };
 
+// A stored text as a message names it: in quotes, each NUL byte written \0
+// and said to be one.
+std::string quotedText(std::string_view text);
+// What a stored value holds, as a message names it: "a number (REG_DWORD
+// 7)", "binary data (3 bytes)", or a text as quotedText writes it.
+std::string storedValueText(const platform::registry::Value& value);
+
 // The operations both stores offer.
 class Store {
  public:
