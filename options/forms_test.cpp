@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QDialogButtonBox>
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -431,9 +432,10 @@ TEST_F(FormsTest, OnAScreenSmallerThanTheWindowItsContentsScroll) {
   TForm1 form(services());
   form.show();
   form.fitWithin(QRect(0, 0, 512, 384));  // 1024x768 at scale 2
-  QCoreApplication::processEvents();
-  EXPECT_LE(form.frameGeometry().width(), 512);
-  EXPECT_LE(form.frameGeometry().height(), 384);
+  // The window system takes the new size in its own time.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return form.frameGeometry().width() <= 512 && form.frameGeometry().height() <= 384; }, 30000))
+      << form.frameGeometry().width() << "x" << form.frameGeometry().height();
   auto* scroll = form.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_TRUE(scroll);
   EXPECT_TRUE(scroll->widget()->isAncestorOf(form.OkButton));
@@ -464,15 +466,16 @@ TEST_F(FormsTest, AStartBoxOfEveryProfileValueFitsTheScreen) {
   QRect box, available, ok;
   QString summary, details;
   whenModal([&](QWidget* w) {
-    auto* m = qobject_cast<QMessageBox*>(w);
+    auto* m = qobject_cast<QDialog*>(w);
     ASSERT_TRUE(m);
     box = m->frameGeometry();
     available = m->screen()->availableGeometry();
-    QAbstractButton* button = m->button(QMessageBox::Ok);
+    QAbstractButton* button = m->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     ok = QRect(button->mapTo(m, QPoint(0, 0)) + box.topLeft(), button->size());
-    summary = m->text();
-    if (auto* area = m->findChild<QTextEdit*>(); area && area->isVisible()) details = area->toPlainText();
-    m->accept();
+    summary = m->findChild<QLabel*>("Summary")->text();
+    if (auto* area = m->findChild<QPlainTextEdit*>("Details"); area && area->isVisible())
+      details = area->toPlainText();
+    button->click();
   });
   TForm1 form(services());
   platform::setMessageBoxSink(std::move(previous));
@@ -483,6 +486,38 @@ TEST_F(FormsTest, AStartBoxOfEveryProfileValueFitsTheScreen) {
   EXPECT_TRUE(summary.contains("145 entries")) << summary.toStdString();
   EXPECT_EQ(details.split('\n').size(), 145);
   EXPECT_TRUE(details.contains("Constructs\\Case\\Else\\Indents\\EndKeyword: '9x'")) << details.toStdString();
+}
+
+// A long text that is no list is not counted as one; the long box answers
+// as the short one does.
+TEST_F(FormsTest, ALongTextThatIsNoListIsShownWhole) {
+  struct Case {
+    const char* what;
+    std::string text;
+    unsigned style;
+    QDialogButtonBox::StandardButton pressed;
+    int answer;
+    const char* said;
+  };
+  std::string lines, list = "Named:";
+  for (int n = 0; n < 20; ++n) lines += "Line " + std::to_string(n) + " of a message.\n\n";
+  for (int n = 0; n < 20; ++n) list += "\nEntry " + std::to_string(n);
+  const Case cases[] = {
+      {"paragraphs", lines, platform::MB_OK, QDialogButtonBox::Ok, platform::IDOK, "The whole text is below."},
+      {"one long line", std::string(3000, 'w'), platform::MB_OKCANCEL, QDialogButtonBox::Cancel, platform::IDCANCEL,
+       "The whole text is below."},
+      {"a list", list, platform::MB_YESNO, QDialogButtonBox::Yes, platform::IDYES, "The list below has 20 entries."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString summary;
+    whenModal([&](QWidget* w) {
+      summary = w->findChild<QLabel*>("Summary")->text();
+      w->findChild<QDialogButtonBox*>()->button(c.pressed)->click();
+    });
+    EXPECT_EQ(showMessageDialog({nullptr, c.text, "Title", c.style}), c.answer);
+    EXPECT_TRUE(summary.endsWith(c.said)) << summary.toStdString();
+  }
 }
 
 // An IDE option the page could not show is written once the user changes
