@@ -870,19 +870,36 @@ void TForm1::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
 }
 
+bool TForm1::event(QEvent* event) {
+  // A restore through the window manager maps the window again, and may
+  // place it only then, after its change of state.
+  if (event->type() == QEvent::Show && event->spontaneous()) checkFrameSoon();
+  return QDialog::event(event);
+}
+
 void TForm1::checkFrameSoon() {
   // The frame is known only once the window manager has put it around the
   // window, some time after the show, and the window may be moved a little
-  // after that.
+  // after that: checked until it has stayed where it is for a while.
   if (!frameCheck_) {
     frameCheck_ = new QTimer(this);
     frameCheck_->setInterval(50);
     connect(frameCheck_, &QTimer::timeout, this, [this] {
+      // Minimised, there is nothing to keep; the restore checks anew.
+      if (isMinimized()) {
+        frameCheck_->stop();
+        return;
+      }
       bool known = keepFrameOnScreen();
-      if ((known && frameChecks_ >= 4) || ++frameChecks_ >= 100) frameCheck_->stop();
+      QRect frame = frameGeometry();
+      frameSteady_ = known && frame == lastFrame_ ? frameSteady_ + 1 : 0;
+      lastFrame_ = frame;
+      if (frameSteady_ >= 10 || ++frameChecks_ >= 200) frameCheck_->stop();
     });
   }
   frameChecks_ = 0;
+  frameSteady_ = 0;
+  lastFrame_ = QRect();
   frameCheck_->start();
 }
 

@@ -105,6 +105,7 @@ class TForm1 : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -133,6 +134,8 @@ class TForm1 : public QDialog {
   QScrollArea* scroller_ = nullptr;  // only while the screen is too small
   QTimer* frameCheck_ = nullptr;     // runs until the frame is known and settled
   int frameChecks_ = 0;
+  int frameSteady_ = 0;  // checks in a row that found the frame known and unmoved
+  QRect lastFrame_;
   ReportServices services_;
   WidgetControls controls_;
   StoreAccess store_;
