@@ -8,6 +8,7 @@
 
 #include "ide/shortcut.h"
 #include "options/app.h"
+#include "options/store_access.h"
 #include "platform/message_box.h"
 #include "settings/option_table.h"
 #include "settings/store.h"
@@ -109,20 +110,30 @@ OptionsDialog::OptionsDialog(ProfileControls& controls) : controls_(controls) {
   setUpPreferences(NewPreferences, true, store::kMainWindow);
 }
 
-int OptionsDialog::findName(std::string_view name) const {
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (compareNoCase(names_[i], name) == 0) return static_cast<int>(i);
+namespace {
+
+// The position of a name in a sorted list of names, letter case ignored;
+// -1 when absent.
+int findName(const std::vector<std::string>& names, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (compareNoCase(names[i], name) == 0) return static_cast<int>(i);
   return -1;
 }
 
-void OptionsDialog::addName(std::string_view name) {
-  if (findName(name) >= 0) return;
-  auto at = std::lower_bound(names_.begin(), names_.end(), name,
-                             [](const std::string& a, std::string_view b) { return compareNoCase(a, b) < 0; });
-  names_.insert(at, std::string(name));
+// Where the name stands or would stand.
+std::size_t placeOf(const std::vector<std::string>& names, std::string_view name) {
+  return static_cast<std::size_t>(
+      std::lower_bound(names.begin(), names.end(), name,
+                       [](const std::string& a, std::string_view b) { return compareNoCase(a, b) < 0; }) -
+      names.begin());
 }
 
-void OptionsDialog::fillListBox() { settingsCmbo.fill(names_); }
+void addName(std::vector<std::string>& names, std::string_view name) {
+  if (findName(names, name) >= 0) return;
+  names.insert(names.begin() + static_cast<std::ptrdiff_t>(placeOf(names, name)), std::string(name));
+}
+
+}  // namespace
 
 void OptionsDialog::FormCreate(const std::function<void()>& showFirstPage) {
   CurrentProfile profile = readCurrentProfile(Preferences);
@@ -130,11 +141,11 @@ void OptionsDialog::FormCreate(const std::function<void()>& showFirstPage) {
   std::vector<std::string> listed;
   Preferences.ReadSection(store::kSettings, listed);
   names_.clear();
-  for (const auto& n : listed) addName(n);
+  for (const auto& n : listed) addName(names_, n);
   // The list shows the profile that Apply writes, also one not saved yet.
-  addName(current_);
-  fillListBox();
-  settingsCmbo.select(findName(current_));
+  addName(names_, current_);
+  settingsCmbo.fill(names_);
+  settingsCmbo.select(findName(names_, current_));
   nameStored_ = profile.stored;
   // Opening the dialog writes nothing: the choice made here in place of a
   // name that cannot be used is stored by Apply.
@@ -164,6 +175,12 @@ void OptionsDialog::loadProfile() {
                          platform::MB_OK | platform::MB_ICONWARNING);
 }
 
+std::optional<platform::registry::Value> OptionsDialog::storedIdeValue(std::string_view name) {
+  const auto& base = NewPreferences.Registry().CurrentKey();
+  auto options = base ? base->openSubkey(store::kOptions) : std::nullopt;
+  return options ? options->value(name) : std::nullopt;
+}
+
 void OptionsDialog::readIdeOptions() {
   namespace ide = store::ide;
   auto& np = NewPreferences;
@@ -181,7 +198,12 @@ void OptionsDialog::readIdeOptions() {
       read();
     } catch (const std::exception& e) {
       fallback();
-      unshown(control, std::string(name) + ": " + e.what() + "; " + std::string(shown));
+      auto stored = storedIdeValue(name);
+      std::string what = stored ? prefer::storedValueText(*stored) + (stored->type == platform::registry::ValueType::String
+                                                                   ? ", not a number"
+                                                                   : ", not a text")
+                                : std::string(e.what());
+      unshown(control, std::string(name) + ": " + what + "; " + std::string(shown));
     }
   };
   struct Text {
@@ -192,7 +214,14 @@ void OptionsDialog::readIdeOptions() {
                         Text{kIdeEnhancementShortCut, ide::kEnhancementShortCut, ide::kEnhancementShortCutDefault},
                         Text{kIdeOptionShortCut, ide::kOptionsShortCut, ide::kOptionsShortCutDefault}})
     each(
-        t.control, t.name, [&] { controls_.setText(t.control, np.ReadString(store::kOptions, t.name, t.fallback)); },
+        t.control, t.name,
+        [&] {
+          std::string text = np.ReadString(store::kOptions, t.name, t.fallback);
+          controls_.setText(t.control, text);
+          if (text.find('\0') != std::string::npos)
+            unshown(t.control, std::string(t.name) + ": " + prefer::quotedText(text) +
+                                   ": no shortcut; the field shows the NUL byte as a blank");
+        },
         [&] { controls_.setText(t.control, t.fallback); }, "the field shows " + std::string(t.fallback));
 
   // A check box shows 0 and 1; the expert takes any other number as on.
@@ -234,59 +263,88 @@ bool OptionsDialog::keptAsStored(std::string_view control) const {
          !controls_.changedByUser(control);
 }
 
-void OptionsDialog::recordProfileName() {
-  Preferences.WriteString(store::kPreferences, store::kLastUser, current_);
+void OptionsDialog::writeProfileName(const std::string& name) {
+  Preferences.WriteString(store::kPreferences, store::kLastUser, name);
+}
+
+void OptionsDialog::becomeCurrent(std::vector<std::string> names, int index) {
+  names_ = std::move(names);
+  settingsCmbo.fill(names_);
+  settingsCmbo.select(index);
+  current_ = settingsCmbo.text;
   nameStored_ = true;
   choicePending_ = false;
-}
-
-void OptionsDialog::settingsCmboChange() {
-  current_ = settingsCmbo.text;
-  recordProfileName();
-  loadProfile();
   DeleteButtonEnabled = current_ != store::kDefaultProfile;
+  loadProfile();
 }
 
-void OptionsDialog::SaveAs(std::string_view name) {
-  addName(name);
-  fillListBox();
-  settingsCmbo.select(findName(name));
-  current_ = settingsCmbo.text;
-  SaveProfile(Preferences, current_, controls_, unshown_);
-  settingsCmboChange();
+std::string OptionsDialog::settingsCmboChange(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= settingsCmbo.items.size()) return {};
+  const std::string name = settingsCmbo.items[static_cast<std::size_t>(index)];
+  if (std::string why = StoreAccess::write([&] { writeProfileName(name); }); !why.empty()) return why;
+  becomeCurrent(names_, index);
+  return {};
 }
 
-void OptionsDialog::DeleteButtonClick() {
-  std::string name = settingsCmbo.text;
+std::string OptionsDialog::SaveAs(std::string_view name) {
+  std::vector<std::string> names = names_;
+  addName(names, name);
+  int index = findName(names, name);
+  // An existing entry's spelling wins.
+  const std::string chosen = names[static_cast<std::size_t>(index)];
+  std::string why = StoreAccess::write([&] {
+    SaveProfileAs(Preferences, current_, chosen, controls_);
+    writeProfileName(chosen);
+  });
+  if (!why.empty()) return why;
+  becomeCurrent(std::move(names), index);
+  return {};
+}
+
+std::string OptionsDialog::DeleteButtonClick() {
+  const std::string name = settingsCmbo.text;
   if (name == store::kDefaultProfile) {
     showMessage("Cannot delete the Default Settings");
-    return;
+    return {};
   }
   if (platform::messageBox(nullptr, "Delete Profile - " + name, "Warning",
                            platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
-    return;
-  int i = findName(name);
-  if (i >= 0) {
-    names_.erase(names_.begin() + i);
-  } else {
-    i = static_cast<int>(std::lower_bound(names_.begin(), names_.end(), name,
-                                          [](const std::string& a, const std::string& b) {
-                                            return compareNoCase(a, b) < 0;
-                                          }) -
-                         names_.begin());
-  }
-  Preferences.EraseSection(store::profileSection(name));
-  fillListBox();
-  int count = static_cast<int>(names_.size());
+    return {};
+  std::vector<std::string> names = names_;
+  int i = findName(names, name);
+  if (i >= 0) names.erase(names.begin() + i);
+  else i = static_cast<int>(placeOf(names, name));
   int next = i > 0 ? i - 1 : i;
-  if (next >= count) next = count - 1;
-  settingsCmbo.select(next);
-  settingsCmboChange();
+  if (next >= static_cast<int>(names.size())) next = static_cast<int>(names.size()) - 1;
+  // With the last profile gone the formatter uses "Default", and so does the
+  // dialog.
+  if (names.empty()) {
+    names.emplace_back(store::kDefaultProfile);
+    next = 0;
+  }
+  const std::string chosen = names[static_cast<std::size_t>(next)];
+  std::string why = StoreAccess::write([&] {
+    Preferences.EraseSection(store::profileSection(name));
+    writeProfileName(chosen);
+  });
+  if (!why.empty()) return why;
+  becomeCurrent(std::move(names), next);
+  return {};
 }
 
-void OptionsDialog::ApplyButtonClick() {
-  SaveProfile(Preferences, current_, controls_, unshown_);
-  if (choicePending_) recordProfileName();
+std::string OptionsDialog::ApplyButtonClick() {
+  std::string why = StoreAccess::write([this] {
+    SaveProfile(Preferences, current_, controls_, unshown_);
+    if (choicePending_) writeProfileName(current_);
+    writeIdeOptions();
+  });
+  if (!why.empty()) return why;
+  if (choicePending_) nameStored_ = true;
+  choicePending_ = false;
+  return {};
+}
+
+void OptionsDialog::writeIdeOptions() {
   namespace ide = store::ide;
   auto& np = NewPreferences;
   struct Text {
@@ -302,8 +360,9 @@ void OptionsDialog::ApplyButtonClick() {
     np.WriteInteger(store::kOptions, ide::kMailIntegration, controls_.itemIndex(kIdeMailIntegration));
 }
 
-void OptionsDialog::OkButtonClick() {
-  if (nameStored_) recordProfileName();
+std::string OptionsDialog::OkButtonClick() {
+  if (!nameStored_) return {};
+  return StoreAccess::write([this] { writeProfileName(current_); });
 }
 
 bool profileNameAcceptable(std::string_view name) { return profileNameProblem(name).empty(); }
@@ -314,13 +373,13 @@ std::string unshownValuesMessage(std::string_view profileName, const std::vector
                      "unless you change it here:";
   for (const auto& v : values) {
     // A long text by its start and length, so that the list stays readable.
-    std::string shown = v.text.size() > 60 ? std::string(startWithin(v.text, 40)) + "...' (" +
-                                                 std::to_string(v.text.size()) + " bytes)"
-                                           : v.text + "'";
+    std::string shown = v.text.size() > 60 ? prefer::quotedText(std::string(startWithin(v.text, 40)) + "...") +
+                                                 " (" + std::to_string(v.text.size()) + " bytes)"
+                                           : prefer::quotedText(v.text);
     if (!v.otherType.empty())
       text += "\n" + v.path + ": " + v.otherType + ", not a text: " + v.reading;
     else
-      text += "\n" + v.path + ": '" + shown + ": " + v.reading;
+      text += "\n" + v.path + ": " + shown + ": " + v.reading;
   }
   return text;
 }

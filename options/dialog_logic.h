@@ -71,18 +71,25 @@ class OptionsDialog {
   // profile has loaded. The IdeOptions are read whatever happened to the
   // profile; an exception of the profile's load is passed on afterwards.
   void FormCreate(const std::function<void()>& showFirstPage);
-  // The list shows another profile, chosen by mouse or keyboard: it becomes
-  // the current one.
-  void settingsCmboChange();
+  // The actions that write. Each asks what it must ask first, then makes
+  // its writes as one transaction, and only once they are kept changes what
+  // the dialog shows and shows what follows (a profile's values it cannot
+  // show): no box waits while the store is held. Each returns why nothing
+  // was saved, the dialog left as it was; empty when the writes were kept or
+  // there were none.
+  //
+  // The list's entry `index`, chosen by mouse or keyboard, becomes the
+  // current profile.
+  std::string settingsCmboChange(int index);
   // Save As, once the name form ended with OK.
-  void SaveAs(std::string_view name);
-  void DeleteButtonClick();
+  std::string SaveAs(std::string_view name);
+  std::string DeleteButtonClick();
   // The profile and the IdeOptions; LastUser too when the start had to
   // choose another profile than the one it names.
-  void ApplyButtonClick();
+  std::string ApplyButtonClick();
   // Exit: records the current profile, unless it is only the start's choice
   // in place of a missing or unusable LastUser; the window then closes.
-  void OkButtonClick();
+  std::string OkButtonClick();
 
  private:
   // LoadProfile, then one message for the values it cannot show as stored.
@@ -90,12 +97,15 @@ class OptionsDialog {
   // Each value on its own; one that its control cannot show as stored is
   // named, and kept by Apply until the user changes that control.
   void readIdeOptions();
+  // The IdeOptions value of that name as stored; nullopt when there is none.
+  std::optional<platform::registry::Value> storedIdeValue(std::string_view name);
   // The IdeOptions value behind this control is to stay as stored.
   bool keptAsStored(std::string_view control) const;
-  void recordProfileName();
-  void fillListBox();
-  int findName(std::string_view name) const;  // -1 when absent
-  void addName(std::string_view name);
+  void writeIdeOptions();
+  void writeProfileName(const std::string& name);
+  // Once the writes that chose it are kept: the list as `names` with entry
+  // `index` chosen, and its profile current and loaded.
+  void becomeCurrent(std::vector<std::string> names, int index);
 
   ProfileControls& controls_;
   std::string current_;

@@ -32,10 +32,19 @@ class DialogTest : public ::testing::Test {
     d->FormCreate([this] { ++pagesShown; });
     return d;
   }
-  void choose(OptionsDialog& d, std::string_view name) {
-    for (std::size_t i = 0; i < d.settingsCmbo.items.size(); ++i)
-      if (d.settingsCmbo.items[i] == name) d.settingsCmbo.select(static_cast<int>(i));
-    d.settingsCmboChange();
+  // A start with controls not yet filled; `said`: its boxes, a line each.
+  std::unique_ptr<OptionsDialog> startAfresh(std::string& said) {
+    Boxes boxes;
+    controls = {};
+    auto d = start();
+    for (const auto& t : boxes.texts) said += t + "\n";
+    return d;
+  }
+  std::string choose(OptionsDialog& d, std::string_view name) {
+    const auto& items = d.settingsCmbo.items;
+    auto at = std::find(items.begin(), items.end(), name);
+    EXPECT_NE(at, items.end()) << name;
+    return d.settingsCmboChange(static_cast<int>(at - items.begin()));
   }
 
   testing_support::Sandbox sandbox;
@@ -202,6 +211,7 @@ TEST_F(DialogTest, SaveAsAnExistingNameInOtherCase) {
   profile("Default", "1");
   auto d = start();
   controls.indexes["KeywordConversionBox"] = 2;
+  controls.edited.insert("KeywordConversionBox");
   d->SaveAs("default");
   EXPECT_EQ(d->settingsCmbo.items, std::vector<std::string>{"Default"});
   EXPECT_EQ(d->currentProfile(), "Default");
@@ -212,6 +222,7 @@ TEST_F(DialogTest, SaveAsAnExistingNameInOtherCase) {
 TEST_F(DialogTest, SaveAsANewName) {
   auto d = start();
   controls.indexes["KeywordConversionBox"] = 3;
+  controls.edited.insert("KeywordConversionBox");
   d->SaveAs("New one");
   EXPECT_EQ(d->settingsCmbo.items, (std::vector<std::string>{"Default", "New one"}));
   EXPECT_EQ(d->settingsCmbo.itemIndex, 1);
@@ -260,20 +271,200 @@ TEST_F(DialogTest, DeleteChoosesANeighbour) {
   }
 }
 
-TEST_F(DialogTest, DeletingTheOnlyProfileLeavesItsName) {
+// With the last profile gone, the formatter uses "Default": so does the
+// dialog, and LastUser says so in the same write.
+TEST_F(DialogTest, DeletingTheOnlyProfileShowsDefault) {
   profile("Only", "2");
   root().setSubkeyDefault("Preferences\\LastUser", "Only");
   Boxes boxes;
   auto d = start();
   EXPECT_EQ(d->settingsCmbo.items, std::vector<std::string>{"Only"});
-  d->DeleteButtonClick();
-  EXPECT_TRUE(d->settingsCmbo.items.empty());
-  EXPECT_EQ(d->settingsCmbo.itemIndex, -1);
-  EXPECT_EQ(d->settingsCmbo.text, "Only");
-  EXPECT_EQ(d->currentProfile(), "Only");
+  EXPECT_EQ(d->DeleteButtonClick(), "");
+  EXPECT_EQ(d->settingsCmbo.items, std::vector<std::string>{"Default"});
+  EXPECT_EQ(d->settingsCmbo.itemIndex, 0);
+  EXPECT_EQ(d->currentProfile(), "Default");
   EXPECT_EQ(controls.indexes["KeywordConversionBox"], 0) << "the engine defaults";
-  EXPECT_TRUE(d->DeleteButtonEnabled);
+  EXPECT_FALSE(d->DeleteButtonEnabled);
   EXPECT_FALSE(root().openSubkey("Settings\\Only"));
+  EXPECT_EQ(lastUser(), "Default");
+  // Apply and Exit keep it so; nothing brings the deleted profile back.
+  d->ApplyButtonClick();
+  d->OkButtonClick();
+  EXPECT_FALSE(root().openSubkey("Settings\\Only"));
+  EXPECT_EQ(lastUser(), "Default");
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Delete Profile - Only"});
+}
+
+// Every profile action writes and commits before any box shows, and holds
+// nothing while a box waits for the user: a box that follows a write
+// reports what is stored, whatever happens to the program meanwhile.
+TEST_F(DialogTest, NoBoxShowsWhileTheStoreIsHeld) {
+  struct Case {
+    const char* action;
+    std::function<std::string(OptionsDialog&)> run;
+    const char* stored;  // a key the write made, or that is gone once it was kept
+    bool gone;
+  };
+  const Case cases[] = {
+      {"save as", [](OptionsDialog& d) { return d.SaveAs("copy1"); }, "Settings\\copy1", false},
+      {"choose", [this](OptionsDialog& d) { return choose(d, "P2"); }, nullptr, false},
+      {"delete", [](OptionsDialog& d) { return d.DeleteButtonClick(); }, "Settings\\P1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    root().deleteSubkey("Settings");
+    // Every profile holds a value the dialog cannot show, so a box follows
+    // each action.
+    for (const char* p : {"Default", "P1", "P2"}) profile(p, "9x");
+    root().setSubkeyDefault("Preferences\\LastUser", "P1");
+    controls = {};
+    struct Shown {
+      std::string text, lastUser;
+      bool storeFree, written;
+    };
+    std::vector<Shown> shown;
+    auto previous = platform::setMessageBoxSink([&](const platform::MessageBoxCall& call) {
+      // Another program writes while the box shows; the store holds what
+      // the box names.
+      testing_support::ForeignLock other("BEGIN IMMEDIATE");
+      bool written = !c.stored || root().openSubkey(c.stored).has_value() != c.gone;
+      shown.push_back({call.text, lastUser().value_or(""), other.held(), written});
+      return static_cast<int>(platform::IDYES);
+    });
+    auto d = start();
+    shown.clear();
+    EXPECT_EQ(c.run(*d), "");
+    platform::setMessageBoxSink(std::move(previous));
+    ASSERT_FALSE(shown.empty());
+    for (const Shown& s : shown) {
+      SCOPED_TRACE(s.text.substr(0, 60));
+      EXPECT_TRUE(s.storeFree) << "the store is free while the box shows";
+    }
+    const Shown& last = shown.back();
+    EXPECT_NE(last.text.find("These settings of the profile \"" + d->currentProfile() + "\""), std::string::npos)
+        << last.text;
+    EXPECT_EQ(last.lastUser, d->currentProfile()) << "stored before the box showed";
+    EXPECT_TRUE(last.written) << "stored before the box showed";
+  }
+}
+
+// A write refused because another program holds the store leaves the
+// dialog as it was: the list, the current profile and the values on
+// screen, so a later Apply or Exit stores only what the user chose.
+TEST_F(DialogTest, ARefusedWriteLeavesTheDialogAsItWas) {
+  for (const char* p : {"Default", "P1", "P2", "P3", "P4", "P5"}) profile(p, "1");
+  root().setSubkeyDefault("Preferences\\LastUser", "P3");
+  struct Case {
+    const char* action;
+    std::function<std::string(OptionsDialog&)> run;
+  };
+  const Case cases[] = {
+      {"save as", [](OptionsDialog& d) { return d.SaveAs("NEWP"); }},
+      {"choose", [this](OptionsDialog& d) { return choose(d, "P1"); }},
+      {"delete", [](OptionsDialog& d) { return d.DeleteButtonClick(); }},
+  };
+  Boxes boxes;
+  auto d = start();
+  const auto items = d->settingsCmbo.items;
+  const int index = d->settingsCmbo.itemIndex;
+  controls.indexes["KeywordConversionBox"] = 2;  // the user's edit, not applied
+  controls.edited.insert("KeywordConversionBox");
+  const std::string before = testing_support::storeDump();
+  {
+    testing_support::ForeignLock other("BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.action);
+      EXPECT_NE(c.run(*d).find("busy, locked by another program"), std::string::npos);
+      EXPECT_EQ(d->settingsCmbo.items, items);
+      EXPECT_EQ(d->settingsCmbo.itemIndex, index);
+      EXPECT_EQ(d->settingsCmbo.text, "P3");
+      EXPECT_EQ(d->currentProfile(), "P3");
+      EXPECT_TRUE(d->DeleteButtonEnabled);
+      EXPECT_EQ(controls.indexes["KeywordConversionBox"], 2) << "the user's edit stays";
+      EXPECT_TRUE(controls.edited.count("KeywordConversionBox"));
+    }
+  }
+  EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "");
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Delete Profile - P3"});
+  // The lock gone, Apply and Exit store what the dialog shows.
+  EXPECT_EQ(d->ApplyButtonClick(), "");
+  EXPECT_EQ(d->OkButtonClick(), "");
+  EXPECT_EQ(lastUser(), "P3");
+  EXPECT_EQ(root().subkeyDefault("Settings\\P3\\General\\Keyword Conversion"), "2");
+  EXPECT_FALSE(root().openSubkey("Settings\\NEWP"));
+  EXPECT_TRUE(root().openSubkey("Settings\\P1"));
+}
+
+// Every value below a key: its path below the key, type and data.
+std::vector<std::string> valuesBelow(const Key& key, const std::string& at = "") {
+  std::vector<std::string> out;
+  for (const auto& name : key.valueNames()) {
+    auto v = key.value(name);
+    out.push_back(at + "[" + name + "] " + std::to_string(static_cast<int>(v->type)) + " " + v->data);
+  }
+  for (const auto& name : key.subkeyNames()) {
+    auto below = valuesBelow(*key.openSubkey(name), at + name + "\\");
+    out.insert(out.end(), below.begin(), below.end());
+  }
+  return out;
+}
+
+// Save As copies the profile as stored: the values the dialog cannot show
+// or has no control for, of any type, header comment lines missing, too
+// long or beyond the count; what the user changed is written over the copy.
+TEST_F(DialogTest, SaveAsCopiesTheProfileAsStored) {
+  const std::string comment = "Settings\\Default\\General\\Comments\\Prg Header Comment\\";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> lines;  // below the comment: item, text
+    const char* named;  // in the start's box
+  };
+  const Case cases[] = {
+      {"a long line within the count",
+       {{"Line Count", "5"}, {"Line0", "first"}, {"Line1", std::string(400, 'l')}, {"Line3", "fourth"}},
+       "Line Count: '5': the formatter does not use it; the comment shows 1 line (Line1 is missing or longer than "
+       "255 bytes)"},
+      {"lines beyond the count",
+       {{"Line Count", "1"}, {"Line0", "first"}, {"Line1", "second"}, {"Line3", "fourth"}},
+       "Line1: 'second': beyond the Line Count of 1: the formatter does not use it; the comment does not show it\n"
+       "General\\Comments\\Prg Header Comment\\Line3: 'fourth': beyond the Line Count of 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root().deleteSubkey("Settings");
+    root().deleteSubkey("Preferences");
+    for (const auto& [item, text] : c.lines) root().setSubkeyDefault(comment + item, text);
+    // Members without a control, a number, a value of no option.
+    root().setSubkeyDefault("Settings\\Default\\Constructs\\Repeat\\Indents\\SingleLine", "4");
+    root().createSubkey("Settings\\Default\\General\\Keyword Conversion")->setDword("", 2);
+    root().createSubkey("Settings\\Default\\Extra")->setString("named", "kept");
+    root().setSubkeyDefault("Settings\\Default\\General\\Indent Chars/Indent", "05");
+    // An earlier copy of that name goes.
+    root().setSubkeyDefault("Settings\\copy1\\Stale", "gone");
+    std::string said;
+    auto d = startAfresh(said);
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+
+    EXPECT_EQ(d->SaveAs("copy1"), "");
+    auto original = *root().openSubkey("Settings\\Default");
+    auto copy1 = root().openSubkey("Settings\\copy1");
+    ASSERT_TRUE(copy1);
+    EXPECT_EQ(valuesBelow(*copy1), valuesBelow(original));
+
+    // Changed by the user: written over the copy, the rest as stored.
+    controls.spins["ForIndentBlockSpin"] = "3";
+    controls.edited.insert("ForIndentBlockSpin");
+    EXPECT_EQ(d->SaveAs("copy2"), "");
+    std::vector<std::string> expected = valuesBelow(original);
+    expected.push_back("Constructs\\For\\Indents\\Block\\[] 1 3");
+    std::sort(expected.begin(), expected.end());
+    auto copy2 = root().openSubkey("Settings\\copy2");
+    ASSERT_TRUE(copy2);
+    std::vector<std::string> copy = valuesBelow(*copy2);
+    std::sort(copy.begin(), copy.end());
+    EXPECT_EQ(copy, expected);
+  }
 }
 
 TEST_F(DialogTest, ABadValueIsSaidOnceAndNothingElseIsLost) {
@@ -466,10 +657,16 @@ TEST_F(DialogTest, AnUntouchedApplyLeavesTheStoreAsItWas) {
        [](Key& r) { r.createSubkey("Options")->setDword("Bug-Enh Report Mail Integration", 0xFFFFFFFFu); },
        "Bug-Enh Report Mail Integration: -1:"},
       {"a shortcut stored as a number", [](Key& r) { r.createSubkey("Options")->setDword("RavaradeShortCut", 7); },
-       "RavaradeShortCut: Invalid data type for 'RavaradeShortCut'; the field shows Ctrl+Alt+B"},
+       "RavaradeShortCut: a number (REG_DWORD 7), not a text; the field shows Ctrl+Alt+B"},
+      {"a shortcut holding a NUL byte",
+       [](Key& r) { r.createSubkey("Options")->setString("BugShortCut", std::string("Ctrl+Alt+G\0x", 12)); },
+       "BugShortCut: 'Ctrl+Alt+G\\0x' (\\0: a NUL byte): no shortcut; the field shows the NUL byte as a blank"},
+      {"a profile value holding a NUL byte",
+       [](Key& r) { r.setSubkeyDefault("Settings\\Default\\General\\Keyword Conversion", std::string("1\0x", 3)); },
+       "General\\Keyword Conversion: '1\\0x' (\\0: a NUL byte): the formatter takes it as"},
       {"an undo setting stored as text",
        [](Key& r) { r.createSubkey("Options")->setString("UndoAfterRavarade", "no"); },
-       "UndoAfterRavarade: Invalid data type for 'UndoAfterRavarade'; the box is checked"},
+       "UndoAfterRavarade: a text 'no', not a number; the box is checked"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -482,11 +679,8 @@ TEST_F(DialogTest, AnUntouchedApplyLeavesTheStoreAsItWas) {
     Key r = root();
     c.store(r);
     const std::string before = testing_support::storeDump();
-    Boxes boxes;
-    controls = {};
-    auto d = start();
     std::string said;
-    for (const auto& t : boxes.texts) said += t + "\n";
+    auto d = startAfresh(said);
     EXPECT_NE(said.find(c.named), std::string::npos) << said;
     d->ApplyButtonClick();
     EXPECT_EQ(testing_support::dumpChanges(before, testing_support::storeDump()), "") << "Apply";

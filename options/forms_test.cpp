@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QDialogButtonBox>
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -203,16 +204,19 @@ TEST_F(FormsTest, SaveAsThroughTheNameForm) {
   EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Mine");
 }
 
-TEST_F(FormsTest, DeletingTheLastProfileKeepsItsNameShown) {
+TEST_F(FormsTest, DeletingTheLastProfileShowsDefault) {
   root().setSubkeyDefault("Settings\\Only\\General\\Keyword Conversion", "1");
   root().setSubkeyDefault("Preferences\\LastUser", "Only");
   TForm1 form(services());
   form.DeleteButton->click();
   EXPECT_EQ(boxes.texts, std::vector<std::string>{"Delete Profile - Only"});
-  EXPECT_EQ(form.settingsCmbo->count(), 0);
-  EXPECT_EQ(form.settingsCmbo->placeholderText(), "Only");
-  EXPECT_TRUE(form.DeleteButton->isEnabled());
+  EXPECT_EQ(form.settingsCmbo->count(), 1);
+  EXPECT_EQ(form.settingsCmbo->currentText(), "Default");
+  EXPECT_FALSE(form.DeleteButton->isEnabled());
   EXPECT_FALSE(root().openSubkey("Settings\\Only"));
+  EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Default");
+  form.ApplyButton->click();
+  EXPECT_FALSE(root().openSubkey("Settings\\Only")) << "Apply does not bring it back";
 }
 
 TEST_F(FormsTest, AValueTheControlCannotShowIsSaidAndApplyKeepsItUntilTheUserChangesIt) {
@@ -428,9 +432,10 @@ TEST_F(FormsTest, OnAScreenSmallerThanTheWindowItsContentsScroll) {
   TForm1 form(services());
   form.show();
   form.fitWithin(QRect(0, 0, 512, 384));  // 1024x768 at scale 2
-  QCoreApplication::processEvents();
-  EXPECT_LE(form.frameGeometry().width(), 512);
-  EXPECT_LE(form.frameGeometry().height(), 384);
+  // The window system takes the new size in its own time.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return form.frameGeometry().width() <= 512 && form.frameGeometry().height() <= 384; }, 30000))
+      << form.frameGeometry().width() << "x" << form.frameGeometry().height();
   auto* scroll = form.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_TRUE(scroll);
   EXPECT_TRUE(scroll->widget()->isAncestorOf(form.OkButton));
@@ -461,15 +466,16 @@ TEST_F(FormsTest, AStartBoxOfEveryProfileValueFitsTheScreen) {
   QRect box, available, ok;
   QString summary, details;
   whenModal([&](QWidget* w) {
-    auto* m = qobject_cast<QMessageBox*>(w);
+    auto* m = qobject_cast<QDialog*>(w);
     ASSERT_TRUE(m);
     box = m->frameGeometry();
     available = m->screen()->availableGeometry();
-    QAbstractButton* button = m->button(QMessageBox::Ok);
+    QAbstractButton* button = m->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     ok = QRect(button->mapTo(m, QPoint(0, 0)) + box.topLeft(), button->size());
-    summary = m->text();
-    if (auto* area = m->findChild<QTextEdit*>(); area && area->isVisible()) details = area->toPlainText();
-    m->accept();
+    summary = m->findChild<QLabel*>("Summary")->text();
+    if (auto* area = m->findChild<QPlainTextEdit*>("Details"); area && area->isVisible())
+      details = area->toPlainText();
+    button->click();
   });
   TForm1 form(services());
   platform::setMessageBoxSink(std::move(previous));
@@ -480,6 +486,38 @@ TEST_F(FormsTest, AStartBoxOfEveryProfileValueFitsTheScreen) {
   EXPECT_TRUE(summary.contains("145 entries")) << summary.toStdString();
   EXPECT_EQ(details.split('\n').size(), 145);
   EXPECT_TRUE(details.contains("Constructs\\Case\\Else\\Indents\\EndKeyword: '9x'")) << details.toStdString();
+}
+
+// A long text that is no list is not counted as one; the long box answers
+// as the short one does.
+TEST_F(FormsTest, ALongTextThatIsNoListIsShownWhole) {
+  struct Case {
+    const char* what;
+    std::string text;
+    unsigned style;
+    QDialogButtonBox::StandardButton pressed;
+    int answer;
+    const char* said;
+  };
+  std::string lines, list = "Named:";
+  for (int n = 0; n < 20; ++n) lines += "Line " + std::to_string(n) + " of a message.\n\n";
+  for (int n = 0; n < 20; ++n) list += "\nEntry " + std::to_string(n);
+  const Case cases[] = {
+      {"paragraphs", lines, platform::MB_OK, QDialogButtonBox::Ok, platform::IDOK, "The whole text is below."},
+      {"one long line", std::string(3000, 'w'), platform::MB_OKCANCEL, QDialogButtonBox::Cancel, platform::IDCANCEL,
+       "The whole text is below."},
+      {"a list", list, platform::MB_YESNO, QDialogButtonBox::Yes, platform::IDYES, "The list below has 20 entries."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString summary;
+    whenModal([&](QWidget* w) {
+      summary = w->findChild<QLabel*>("Summary")->text();
+      w->findChild<QDialogButtonBox*>()->button(c.pressed)->click();
+    });
+    EXPECT_EQ(showMessageDialog({nullptr, c.text, "Title", c.style}), c.answer);
+    EXPECT_TRUE(summary.endsWith(c.said)) << summary.toStdString();
+  }
 }
 
 // An IDE option the page could not show is written once the user changes
@@ -576,6 +614,43 @@ TEST_F(FormsTest, EnhancementFormShrinks) {
             "More speed.\n\nE-Mail Message Automatically Generated With Quillomate Options Interface 1.0");
   EXPECT_EQ(form.InfoLabel->text(),
             "Please provide a brief explanation of the enhancement/feature you would like to see:");
+}
+
+// A megabyte pasted into the request, on one line or over many: the form
+// draws it (one long line wraps anywhere, which Qt lays out quickly; at word
+// boundaries it would take minutes), and OK sends all of it.
+TEST_F(FormsTest, AMegabytePastedIntoTheRequestIsSentWhole) {
+  struct Case {
+    const char* what;
+    QString pasted;
+    QTextOption::WrapMode wrap;
+  };
+  QString oneLine(1 << 20, 'x');
+  QString manyLines;
+  while (manyLines.size() < (1 << 20)) manyLines += "A line of an example that is pasted in.\n";
+  manyLines.chop(1);
+  for (const Case& c : {Case{"one line", oneLine, QTextOption::WrapAnywhere},
+                        Case{"many lines", manyLines, QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
+    SCOPED_TRACE(c.what);
+    mail.sent.clear();
+    TTextEntryForm form(services());
+    whenModal([&c](QWidget* w) {
+      auto* f = qobject_cast<TTextEntryForm*>(w);
+      ASSERT_TRUE(f);
+      QTest::keyClicks(f->Memo, "Typed first: ");
+      QApplication::clipboard()->setText(c.pasted);
+      QTest::keyClick(f->Memo, Qt::Key_V, Qt::ControlModifier);
+      EXPECT_EQ(f->Memo->wordWrapMode(), c.wrap);
+      f->Memo->repaint();  // laid out and drawn
+      f->OKButton->click();
+    });
+    form.SendEnhancementRequest();
+    ASSERT_EQ(mail.sent.size(), 1u);
+    EXPECT_TRUE(mail.sent[0].body == "Typed first: " + c.pasted.toStdString() +
+                                         "\n\nE-Mail Message Automatically Generated With Quillomate Options "
+                                         "Interface 1.0")
+        << mail.sent[0].body.size() << " bytes sent";
+  }
 }
 
 TEST_F(FormsTest, BugReportFromTheDialogButton) {

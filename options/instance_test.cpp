@@ -130,6 +130,30 @@ TEST_F(Program, ADialogStartWhileAReportIsOpenSaysSo) {
   }
 }
 
+// A report started beside an open dialog takes the lock once the dialog
+// has ended: a dialog started after that meets the report, as when the
+// report was first.
+TEST_F(Program, AReportTakesTheLockADialogLeaves) {
+  QProcess& dialog = start({}, env);
+  awaitListener();
+  QProcess& report = start({"ENHANCEMENT"}, env);
+  // Beside the dialog, the report does not hold the lock.
+  ASSERT_FALSE(report.waitForFinished(1000));
+  EXPECT_EQ(testing_support::readFile(folder + "/options.lock"), "dialog\n");
+  dialog.terminate();
+  ASSERT_TRUE(dialog.waitForFinished(10000));
+  for (int i = 0; i < 1000 && testing_support::readFile(folder + "/options.lock") != "report\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(testing_support::readFile(folder + "/options.lock"), "report\n");
+  QProcess& later = start({}, env);
+  ASSERT_TRUE(later.waitForFinished(10000)) << "a dialog opened beside the report";
+  EXPECT_EQ(later.exitCode(), 1);
+  EXPECT_EQ(later.readAllStandardError().toStdString(),
+            "Quillomate for Delphi: A bug report or an enhancement request is open. Please send it or cancel it "
+            "first, then open the options again.\n");
+  EXPECT_EQ(report.state(), QProcess::Running);
+}
+
 constexpr char kReportOpenBox[] =
     "Quillomate for Delphi: A bug report or an enhancement request is open. Please send it or cancel it first, then "
     "open the options again.\n";

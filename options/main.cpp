@@ -2,6 +2,7 @@
 // bug report or enhancement request.
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -80,6 +81,17 @@ int main(int argc, char** argv) {
     InstanceChannel channel(socket, "report");
     QWidget* made = nullptr;
     answerLaterStarts(channel, lock, "report", made);
+    // Started beside an open dialog, it takes the lock once the dialog has
+    // ended, so that a later dialog start meets the open report.
+    QTimer handover;
+    if (lock.anotherRunning()) {
+      QObject::connect(&handover, &QTimer::timeout, &handover, [&] {
+        if (!lock.retake()) return;
+        handover.stop();
+        answerLaterStarts(channel, lock, "report", made);
+      });
+      handover.start(100);
+    }
     try {
       TTextEntryForm form(services);
       made = &form;

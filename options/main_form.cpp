@@ -707,8 +707,11 @@ template <typename F>
 void TForm1::storeAction(F&& f) {
   guarded([&] {
     if (!store_.readyToWrite([this] { reloadFromStore(); })) return;
-    if (std::string why = StoreAccess::write(f); !why.empty()) showMessage(nothingSavedMessage(why));
+    if (std::string why = f(); !why.empty()) showMessage(nothingSavedMessage(why));
   });
+  // What the dialog shows: the stored state once the action was kept, as
+  // before it otherwise.
+  showProfileCombo();
 }
 
 void TForm1::reloadFromStore() {
@@ -717,10 +720,6 @@ void TForm1::reloadFromStore() {
   storeNote_->hide();
   guarded([this] { logic_->FormCreate({}); });
   showProfileCombo();
-}
-
-void TForm1::takeProfileCombo() {
-  if (settingsCmbo->currentIndex() >= 0) logic_->settingsCmbo.select(settingsCmbo->currentIndex());
 }
 
 void TForm1::showProfileCombo() {
@@ -741,27 +740,21 @@ void TForm1::TreeViewChange() {
 void TForm1::settingsCmboChange() {
   int shown = settingsCmbo->currentIndex();
   if (shown < 0 || shown == logic_->settingsCmbo.itemIndex) return;
-  takeProfileCombo();
-  storeAction([this] { logic_->settingsCmboChange(); });
-  showProfileCombo();
+  storeAction([&] { return logic_->settingsCmboChange(shown); });
 }
 
 void TForm1::SaveAsButtonClick() {
   TSaveOptionAsForm form(this);
   if (form.exec() != QDialog::Accepted) return;
-  takeProfileCombo();
-  storeAction([&] { logic_->SaveAs(utf8(form.OptionName->text())); });
-  showProfileCombo();
+  storeAction([&] { return logic_->SaveAs(utf8(form.OptionName->text())); });
 }
 
 void TForm1::DeleteButtonClick() {
-  takeProfileCombo();
-  storeAction([this] { logic_->DeleteButtonClick(); });
-  showProfileCombo();
+  storeAction([this] { return logic_->DeleteButtonClick(); });
 }
 
 void TForm1::ApplyButtonClick() {
-  storeAction([this] { logic_->ApplyButtonClick(); });
+  storeAction([this] { return logic_->ApplyButtonClick(); });
 }
 
 void TForm1::OkButtonClick() {
@@ -769,7 +762,7 @@ void TForm1::OkButtonClick() {
   // profiles; the window closes whatever happens.
   if (store_.loaded())
     guarded([this] {
-      if (std::string why = StoreAccess::write([this] { logic_->OkButtonClick(); }); !why.empty()) {
+      if (std::string why = logic_->OkButtonClick(); !why.empty()) {
         showMessage(nothingSavedMessage(why));
         closeSaid_ = true;
       }
@@ -877,19 +870,36 @@ void TForm1::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
 }
 
+bool TForm1::event(QEvent* event) {
+  // A restore through the window manager maps the window again, and may
+  // place it only then, after its change of state.
+  if (event->type() == QEvent::Show && event->spontaneous()) checkFrameSoon();
+  return QDialog::event(event);
+}
+
 void TForm1::checkFrameSoon() {
   // The frame is known only once the window manager has put it around the
   // window, some time after the show, and the window may be moved a little
-  // after that.
+  // after that: checked until it has stayed where it is for a while.
   if (!frameCheck_) {
     frameCheck_ = new QTimer(this);
     frameCheck_->setInterval(50);
     connect(frameCheck_, &QTimer::timeout, this, [this] {
+      // Minimised, there is nothing to keep; the restore checks anew.
+      if (isMinimized()) {
+        frameCheck_->stop();
+        return;
+      }
       bool known = keepFrameOnScreen();
-      if ((known && frameChecks_ >= 4) || ++frameChecks_ >= 100) frameCheck_->stop();
+      QRect frame = frameGeometry();
+      frameSteady_ = known && frame == lastFrame_ ? frameSteady_ + 1 : 0;
+      lastFrame_ = frame;
+      if (frameSteady_ >= 10 || ++frameChecks_ >= 200) frameCheck_->stop();
     });
   }
   frameChecks_ = 0;
+  frameSteady_ = 0;
+  lastFrame_ = QRect();
   frameCheck_->start();
 }
 

@@ -105,6 +105,7 @@ class TForm1 : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -113,11 +114,10 @@ class TForm1 : public QDialog {
   // Runs a handler; an error shows the application's error box.
   template <typename F>
   void guarded(F&& f);
-  // The list box's choice into the logic, and the logic's list back out.
-  void takeProfileCombo();
+  // The logic's profile list into the list box.
   void showProfileCombo();
-  // Runs a handler that writes to the settings database: only over values
-  // read from it, as one transaction, saying what could not be saved.
+  // Runs an action that writes to the settings database, only over values
+  // read from it; says why nothing was saved when the action returns why.
   template <typename F>
   void storeAction(F&& f);
   // The stored settings in place of the defaults shown so far.
@@ -134,6 +134,8 @@ class TForm1 : public QDialog {
   QScrollArea* scroller_ = nullptr;  // only while the screen is too small
   QTimer* frameCheck_ = nullptr;     // runs until the frame is known and settled
   int frameChecks_ = 0;
+  int frameSteady_ = 0;  // checks in a row that found the frame known and unmoved
+  QRect lastFrame_;
   ReportServices services_;
   WidgetControls controls_;
   StoreAccess store_;

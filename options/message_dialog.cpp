@@ -1,10 +1,15 @@
 #include "options/message_dialog.h"
 
-#include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
-#include <QTextEdit>
+#include <QStyle>
 #include <algorithm>
 
 namespace options {
@@ -19,58 +24,97 @@ QRect availableScreenArea() {
   return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
 }
 
-// A long text: its first line, and the rest in the details area, shown at
-// once and scrolling within a part of the screen.
-void fitToScreen(QMessageBox& box, const QString& text) {
+QMessageBox::Icon iconOf(unsigned style) {
+  switch (style & 0xF0) {
+    case platform::MB_ICONERROR:
+      return QMessageBox::Critical;
+    case platform::MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case platform::MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case platform::MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+// A long text: its first line as the summary, and the rest in a scrolling
+// area within a part of the screen, shown at once.
+int showLong(const QString& title, QMessageBox::Icon icon, QDialogButtonBox::StandardButtons buttons,
+             const QString& text) {
   QStringList lines = text.split('\n');
-  if (lines.size() <= kMostLines && text.size() <= kMostCharacters) return;
   QString first = lines.takeFirst();
+  // A list: a first line that introduces it with a colon, an entry on each
+  // line after it.
+  bool list = first.endsWith(':') && !lines.isEmpty() &&
+              std::none_of(lines.begin(), lines.end(), [](const QString& l) { return l.isEmpty(); });
   if (first.size() > kMostCharacters / 4) {
     lines.prepend(first);
     first = first.left(kMostCharacters / 4) + "...";
+    list = false;
   }
-  box.setText(first + "\n\n" +
-              (lines.size() == 1 ? QString("The whole text is below.")
-                                 : QString("The list below has %1 entries.").arg(lines.size())));
-  box.setDetailedText(lines.join('\n'));
-  for (QAbstractButton* b : box.buttons())
-    if (box.buttonRole(b) == QMessageBox::ActionRole) b->click();
-  if (auto* details = box.findChild<QTextEdit*>()) {
-    QRect area = availableScreenArea();
-    details->setFixedHeight(std::clamp(area.height() / 3, 100, 400));
-    details->setMinimumWidth(std::min(560, area.width() / 2));
+  QDialog box;
+  box.setWindowTitle(title);
+  auto* layout = new QGridLayout(&box);
+  if (icon != QMessageBox::NoIcon) {
+    auto* picture = new QLabel(&box);
+    picture->setPixmap(QMessageBox::standardIcon(icon));
+    layout->addWidget(picture, 0, 0, Qt::AlignTop);
   }
+  auto* summary = new QLabel(first + "\n\n" +
+                                 (list ? QString("The list below has %1 entries.").arg(lines.size())
+                                       : QString("The whole text is below.")),
+                             &box);
+  summary->setObjectName("Summary");
+  summary->setWordWrap(true);
+  summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(summary, 0, 1);
+  auto* details = new QPlainTextEdit(lines.join('\n'), &box);
+  details->setObjectName("Details");
+  details->setReadOnly(true);
+  details->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QRect area = availableScreenArea();
+  details->setFixedHeight(std::clamp(area.height() / 3, 100, 400));
+  details->setMinimumWidth(std::min(560, area.width() / 2));
+  layout->addWidget(details, 1, 0, 1, 2);
+  auto* row = new QDialogButtonBox(buttons, &box);
+  layout->addWidget(row, 2, 0, 1, 2);
+  int answer = QDialogButtonBox::NoButton;
+  QObject::connect(row, &QDialogButtonBox::clicked, &box, [&](QAbstractButton* b) {
+    answer = row->standardButton(b);
+    box.accept();
+  });
+  if (auto* first = row->buttons().value(0)) first->setFocus();
+  box.exec();
+  // Closed without a button: as the box's escape button (No, Cancel, OK).
+  if (answer == QDialogButtonBox::NoButton)
+    answer = buttons.testFlag(QDialogButtonBox::No)       ? QDialogButtonBox::No
+             : buttons.testFlag(QDialogButtonBox::Cancel) ? QDialogButtonBox::Cancel
+                                                          : QDialogButtonBox::Ok;
+  return answer;
 }
 
 }  // namespace
 
 int showMessageDialog(const platform::MessageBoxCall& call) {
-  QMessageBox box;
-  box.setWindowTitle(QString::fromStdString(call.title));
-  QString text = QString::fromStdString(call.text);
-  box.setText(text);
-  switch (call.style & 0xF0) {
-    case platform::MB_ICONERROR:
-      box.setIcon(QMessageBox::Critical);
-      break;
-    case platform::MB_ICONQUESTION:
-      box.setIcon(QMessageBox::Question);
-      break;
-    case platform::MB_ICONWARNING:
-      box.setIcon(QMessageBox::Warning);
-      break;
-    case platform::MB_ICONINFORMATION:
-      box.setIcon(QMessageBox::Information);
-      break;
-    default:
-      break;
-  }
+  const QString title = QString::fromStdString(call.title);
+  const QString text = QString::fromStdString(call.text);
   const auto kind = call.style & 0xF;
-  box.setStandardButtons(kind == platform::MB_YESNO      ? QMessageBox::Yes | QMessageBox::No
-                         : kind == platform::MB_OKCANCEL ? QMessageBox::Ok | QMessageBox::Cancel
-                                                         : QMessageBox::Ok);
-  fitToScreen(box, text);
-  int answer = box.exec();
+  const auto buttons = kind == platform::MB_YESNO      ? QMessageBox::Yes | QMessageBox::No
+                       : kind == platform::MB_OKCANCEL ? QMessageBox::Ok | QMessageBox::Cancel
+                                                       : QMessageBox::Ok;
+  int answer = 0;
+  if (text.count('\n') + 1 > kMostLines || text.size() > kMostCharacters) {
+    answer = showLong(title, iconOf(call.style), QDialogButtonBox::StandardButtons(static_cast<int>(buttons)), text);
+  } else {
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setIcon(iconOf(call.style));
+    box.setStandardButtons(buttons);
+    answer = box.exec();
+  }
   if (kind == platform::MB_YESNO) return answer == QMessageBox::Yes ? platform::IDYES : platform::IDNO;
   if (kind == platform::MB_OKCANCEL) return answer == QMessageBox::Ok ? platform::IDOK : platform::IDCANCEL;
   return platform::IDOK;

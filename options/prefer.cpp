@@ -21,6 +21,31 @@ std::optional<Hive> hiveOf(TRegistryKey key) {
   return std::nullopt;
 }
 
+std::string quotedText(std::string_view text) {
+  std::string out = "'";
+  bool nul = false;
+  for (char c : text) {
+    if (c == '\0') {
+      out += "\\0";
+      nul = true;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'" + (nul ? " (\\0: a NUL byte)" : "");
+}
+
+std::string storedValueText(const platform::registry::Value& v) {
+  using platform::registry::ValueType;
+  if (v.type == ValueType::String) return "a text " + quotedText(v.data);
+  if (v.type == ValueType::Dword && v.data.size() == 4) {
+    std::uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(v.data[static_cast<std::size_t>(i)]);
+    return "a number (REG_DWORD " + std::to_string(n) + ")";
+  }
+  return "binary data (" + std::to_string(v.data.size()) + " bytes)";
+}
+
 // --- registry store --------------------------------------------------------
 
 TWindowsRegistry::TWindowsRegistry(std::string_view company, std::string_view app, TRegistryKey rootKey)
@@ -44,9 +69,7 @@ std::optional<std::string> TWindowsRegistry::StoredOtherType(std::string_view se
   auto item = key_->openSubkey(settings::itemPath(section, ident));
   auto v = item ? item->value("") : std::nullopt;
   if (!v || v->type == platform::registry::ValueType::String) return std::nullopt;
-  if (auto number = item->dword(""); v->type == platform::registry::ValueType::Dword && number)
-    return "a number (REG_DWORD " + std::to_string(*number) + ")";
-  return "binary data (" + std::to_string(v->data.size()) + " bytes)";
+  return storedValueText(*v);
 }
 
 std::int32_t TWindowsRegistry::ReadInteger(std::string_view section, std::string_view ident, std::int32_t fallback) {
@@ -103,6 +126,24 @@ void TWindowsRegistry::EraseSection(std::string_view section) {
   // profile name would name "Settings" itself and take every profile with it.
   if (!key_ || hasEmptyPart(section)) return;
   key_->deleteSubkey(section);
+}
+
+namespace {
+void copyKey(const Key& from, const Key& to) {
+  for (const auto& name : from.valueNames())
+    if (auto v = from.value(name)) to.setValue(name, *v);
+  for (const auto& name : from.subkeyNames())
+    if (auto sub = from.openSubkey(name))
+      if (auto copy = to.createSubkey(name)) copyKey(*sub, *copy);
+}
+}  // namespace
+
+void TWindowsRegistry::CopySection(std::string_view from, std::string_view to) {
+  if (!key_ || hasEmptyPart(from) || hasEmptyPart(to)) return;
+  auto source = key_->openSubkey(from);
+  key_->deleteSubkey(to);
+  if (!source) return;
+  if (auto target = key_->createSubkey(to)) copyKey(*source, *target);
 }
 
 // --- the component ---------------------------------------------------------
@@ -201,6 +242,10 @@ std::optional<std::string> TPreferences::StoredText(std::string_view section, st
 std::optional<std::string> TPreferences::StoredOtherType(std::string_view section, std::string_view ident) {
   if (!StoreOpen() || !registry_) return std::nullopt;
   return registry_->StoredOtherType(section, ident);
+}
+
+void TPreferences::CopySection(std::string_view from, std::string_view to) {
+  if (StoreOpen() && registry_) registry_->CopySection(from, to);
 }
 
 std::string TPreferences::GetKeyPath() {

@@ -34,6 +34,13 @@ struct TWindowMinMaxInfo {
   std::int32_t MaximizedLeft = -1, MaximizedTop = -1;
 };
 
+// A stored text as a message names it: in quotes, each NUL byte written \0
+// and said to be one.
+std::string quotedText(std::string_view text);
+// What a stored value holds, as a message names it: "a number (REG_DWORD
+// 7)", "binary data (3 bytes)", or a text as quotedText writes it.
+std::string storedValueText(const platform::registry::Value& value);
+
 // The operations both stores offer.
 class Store {
  public:
@@ -68,6 +75,10 @@ class TWindowsRegistry : public Store {
   // What the item holds when it is stored as another type than text ("a
   // number (REG_DWORD)"); nullopt for a text or no item.
   std::optional<std::string> StoredOtherType(std::string_view section, std::string_view ident) const;
+  // The section `to` becomes a copy of the section `from` as stored: every
+  // key and value below it, of whatever type, and nothing else. A missing
+  // `from` leaves `to` missing. Sections with an empty part are refused.
+  void CopySection(std::string_view from, std::string_view to);
   bool keyOpen() const { return key_.has_value(); }
   const std::string& App() const { return app_; }
   const std::string& Company() const { return company_; }
@@ -116,6 +127,8 @@ class TPreferences {
   std::optional<std::string> StoredText(std::string_view section, std::string_view ident);
   // What the item holds when it is stored as another type than text.
   std::optional<std::string> StoredOtherType(std::string_view section, std::string_view ident);
+  // As TWindowsRegistry::CopySection; nothing for the INI store.
+  void CopySection(std::string_view from, std::string_view to);
 
   // "Software\<Company>\<App>" for the registry store; empty otherwise.
   std::string GetKeyPath();

@@ -235,17 +235,20 @@ class ValueReader {
         why = "Line" + std::to_string(n) + " holds a line break";
       out.push_back(std::move(line));
     }
-    if (!v.stored) return out;
-    if (!v.otherType.empty()) why = "it is " + v.otherType + ", not a text";
-    else if (!v.strict) why = "it is no number";
-    else if (*v.strict < 0) why = "it is below 0";
-    if (why.empty()) return out;
-    // Kept as a whole: the count and every line as stored.
-    note(countPath, v, control,
-         std::string(kNotUsed) + "; the comment shows " + std::to_string(out.size()) +
-             (out.size() == 1 ? " line" : " lines") + " (" + why + ")");
-    for (std::size_t n = 0; n < out.size(); ++n)
-      unshown_.back().alsoKept.emplace_back(settings::linePath(path, static_cast<int>(n)), out[n]);
+    if (v.stored) {
+      if (!v.otherType.empty()) why = "it is " + v.otherType + ", not a text";
+      else if (!v.strict) why = "it is no number";
+      else if (*v.strict < 0) why = "it is below 0";
+      if (!why.empty()) {
+        // Kept as a whole: the count and every line as stored.
+        note(countPath, v, control,
+             std::string(kNotUsed) + "; the comment shows " + std::to_string(out.size()) +
+                 (out.size() == 1 ? " line" : " lines") + " (" + why + ")");
+        for (std::size_t n = 0; n < out.size(); ++n)
+          unshown_.back().alsoKept.emplace_back(settings::linePath(path, static_cast<int>(n)), out[n]);
+      }
+    }
+    linesBeyond(path, control, std::max(count, 0));
     return out;
   }
 
@@ -293,6 +296,28 @@ class ValueReader {
     }
     return v;
   }
+  // Lines stored beyond the count: neither the comment nor the formatter
+  // reads them, and Apply and Save As keep them.
+  void linesBeyond(std::string_view path, std::string_view control, std::int32_t count) {
+    std::vector<std::string> items;
+    prefs_.ReadSection(section_ + "\\" + std::string(path), items);
+    std::vector<std::pair<std::int64_t, std::string>> beyond;
+    for (const auto& item : items) {
+      if (item.size() < 5 || item.size() > 14 || ::strncasecmp(item.c_str(), "Line", 4) != 0) continue;
+      std::string_view digits = std::string_view(item).substr(4);
+      if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+      std::int64_t n = std::stoll(std::string(digits));
+      if (n >= count) beyond.emplace_back(n, item);
+    }
+    std::sort(beyond.begin(), beyond.end());
+    for (const auto& [n, item] : beyond) {
+      std::string linePath = std::string(path) + "\\" + item;
+      note(linePath, read(linePath, 0, false), control,
+           "beyond the Line Count of " + std::to_string(count) + ": the formatter does not use it; the comment "
+           "does not show it");
+    }
+  }
+
   void note(std::string_view path, const Stored& v, std::string_view control, std::string reading) {
     unshown_.push_back({std::string(path), v.text, std::string(control), std::move(reading), v.otherType});
   }
@@ -323,14 +348,14 @@ void loadValue(ValueReader& reader, Option id, ProfileControls& controls) {
   }
 }
 
-// Values kept as stored are left to the caller.
-using Kept = std::function<bool(std::string_view path)>;
+// Values not to be written from their control: the path, then the control.
+using Kept = std::function<bool(std::string_view path, std::string_view control)>;
 
 void saveValue(prefer::TPreferences& prefs, const std::string& section, Option id, const ProfileControls& controls,
                const Kept& kept) {
   const auto& o = OptionTable::option(id);
-  if (kept(o.kind == Kind::LineList ? settings::lineCountPath(o.path) : std::string(o.path))) return;
   std::string_view name = controlName(id);
+  if (kept(o.kind == Kind::LineList ? settings::lineCountPath(o.path) : std::string(o.path), name)) return;
   switch (o.kind) {
     case Kind::Integer:
       prefs.WriteInteger(section, o.path, spinNumber(controls.spinText(name), o.range));
@@ -374,11 +399,21 @@ void saveGroup(prefer::TPreferences& prefs, const std::string& section, Group g,
   for (int m = 0; m < settings::kGroupMemberCount; ++m) {
     auto member = static_cast<GroupMember>(m);
     std::string_view name = memberControlName(g, member);
-    if (name.empty() || kept(OptionTable::memberPath(g, member))) continue;
+    if (name.empty() || kept(OptionTable::memberPath(g, member), name)) continue;
     std::int32_t v = OptionTable::memberKind(member) == Kind::ListChoice
                          ? controls.itemIndex(name)
                          : spinNumber(controls.spinText(name), settings::kMemberSpinRange);
     prefs.WriteInteger(section, OptionTable::memberPath(g, member), v);
+  }
+}
+
+void saveControls(prefer::TPreferences& prefs, const std::string& section, const ProfileControls& controls,
+                  const Kept& kept) {
+  for (const Step& step : steps()) {
+    if (step.isGroup)
+      saveGroup(prefs, section, static_cast<Group>(step.id), controls, kept);
+    else
+      saveValue(prefs, section, static_cast<Option>(step.id), controls, kept);
   }
 }
 
@@ -517,20 +552,26 @@ void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, cons
   std::vector<const UnshownValue*> kept;
   for (const auto& v : unshown)
     if (!controls.changedByUser(v.control)) kept.push_back(&v);
-  Kept isKept = [&](std::string_view path) {
+  Kept isKept = [&](std::string_view path, std::string_view) {
     return std::any_of(kept.begin(), kept.end(), [&](const UnshownValue* v) { return v->path == path; });
   };
-  for (const Step& step : steps()) {
-    if (step.isGroup)
-      saveGroup(prefs, section, static_cast<Group>(step.id), controls, isKept);
-    else
-      saveValue(prefs, section, static_cast<Option>(step.id), controls, isKept);
-  }
+  saveControls(prefs, section, controls, isKept);
   for (const UnshownValue* v : kept) {
     if (!v->otherType.empty()) continue;
     prefs.WriteString(section, v->path, v->text);
     for (const auto& [path, text] : v->alsoKept) prefs.WriteString(section, path, text);
   }
+}
+
+void SaveProfileAs(prefer::TPreferences& prefs, std::string_view from, std::string_view to,
+                   const ProfileControls& controls) {
+  namespace store = settings::store;
+  std::string section = store::profileSection(to);
+  if (::strcasecmp(std::string(from).c_str(), std::string(to).c_str()) != 0)
+    prefs.CopySection(store::profileSection(from), section);
+  // What the user left alone is the copy's as stored.
+  saveControls(prefs, section, controls,
+               [&](std::string_view, std::string_view control) { return !controls.changedByUser(control); });
 }
 
 }  // namespace options

@@ -106,6 +106,13 @@ std::vector<UnshownValue> LoadProfile(prefer::TPreferences& prefs, std::string_v
 // control the user has not changed is written as it was stored.
 void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls,
                  const std::vector<UnshownValue>& unshown = {});
+// Save As: the profile `to` becomes a copy of the profile `from` as stored,
+// every value of whatever type and nothing else, so that the formatter reads
+// the copy as it reads the original; then the values of the controls the
+// user changed are written over it. Onto `from` itself (a name equal without
+// regard to case) only those are written.
+void SaveProfileAs(prefer::TPreferences& prefs, std::string_view from, std::string_view to,
+                   const ProfileControls& controls);
 
 void WriteProfileLines(prefer::TPreferences& prefs, std::string_view section, std::string_view name,
                        const std::vector<std::string>& lines);

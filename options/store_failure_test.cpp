@@ -167,4 +167,29 @@ TEST_F(StoreFailureTest, AWritersLockCostsTheActionNotTheDialog) {
   EXPECT_TRUE(root().openSubkey("Window Placement\\MainWindow"));
 }
 
+// A profile chosen or deleted while another program holds the store: the
+// list goes back to what is stored, and the values on screen stay.
+TEST_F(StoreFailureTest, ARefusedProfileActionLeavesTheListAsItWas) {
+  for (const char* p : {"Default", "P1", "P3"})
+    ASSERT_TRUE(root().setSubkeyDefault(std::string("Settings\\") + p + "\\General\\Indent Chars/Indent", "3"));
+  ASSERT_TRUE(root().setSubkeyDefault("Preferences\\LastUser", "P3"));
+  platform::registry::reopen();
+  TForm1 form(services());
+  form.show();
+  indentSpin(form)->setValue(9);  // not applied
+  ForeignLock lock("BEGIN EXCLUSIVE");
+  ASSERT_TRUE(lock.held());
+  const std::string busy = "Nothing was saved to the settings database:\n" + db() + ": busy, locked by another program: ";
+  form.settingsCmbo->setCurrentIndex(form.settingsCmbo->findText("P1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.empty(); }, 30000));
+  expectBoxes({busy});
+  form.DeleteButton->click();
+  expectBoxes({"Delete Profile - P3", busy});
+  EXPECT_EQ(form.settingsCmbo->currentText(), "P3");
+  EXPECT_EQ(form.settingsCmbo->count(), 3);
+  EXPECT_TRUE(form.DeleteButton->isEnabled());
+  EXPECT_EQ(indentSpin(form)->value(), 9);
+  EXPECT_EQ(form.logic().currentProfile(), "P3");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTextBlock>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,19 @@
 #include <QToolButton>
 
 namespace options {
+
+ReportText::ReportText(QWidget* parent) : QPlainTextEdit(parent) {
+  // Told before the changed line is laid out, whether typed, pasted, dropped
+  // or set.
+  connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+    if (wordWrapMode() == QTextOption::WrapAnywhere || added == 0) return;
+    for (QTextBlock b = document()->findBlock(position); b.isValid() && b.position() <= position + added; b = b.next())
+      if (b.length() > kLongLine) {
+        setWordWrapMode(QTextOption::WrapAnywhere);
+        return;
+      }
+  });
+}
 
 TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Send Information to Morvane, Inc.");
@@ -28,7 +42,7 @@ TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDial
   InfoLabel = new QLabel("Please provide a brief explanation of the ", this);
   InfoLabel->setObjectName("InfoLabel");
   InfoLabel->setGeometry(18, 19, 497, 17);
-  Memo = new QPlainTextEdit(this);
+  Memo = new ReportText(this);
   Memo->setObjectName("Memo");
   Memo->setGeometry(16, 39, 497, 177);
   OKButton = new QPushButton("&Ok", this);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <memory>
 #include <string_view>
 
@@ -12,7 +13,6 @@
 class QEventLoop;
 class QGroupBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -34,6 +34,18 @@ class ClickLabel : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The report's text. Its lines wrap at word boundaries, except once a line
+// is far longer than anyone types (a file pasted on one line): the text then
+// wraps anywhere, as finding word boundaries in such a line takes Qt
+// minutes.
+class ReportText : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit ReportText(QWidget* parent = nullptr);
+  // Beyond this many characters a line wraps anywhere.
+  static constexpr int kLongLine = 10000;
+};
+
 class TTextEntryForm : public QDialog, public ReportView {
   Q_OBJECT
  public:
@@ -49,7 +61,7 @@ class TTextEntryForm : public QDialog, public ReportView {
   ReportSender& sender() { return *sender_; }
 
   QLabel* InfoLabel;
-  QPlainTextEdit* Memo;
+  ReportText* Memo;
   QPushButton* OKButton;
   QPushButton* CancelButton;
   QGroupBox* FileGroupBox;

@@ -1,0 +1,165 @@
+// The options dialog on a real X server (Xvfb) under a window manager
+// (openbox): a stored placement keeps the dialog's title bar on the screen,
+// as shown and on every restore; a later start is answered while a box
+// shows before its window is made. Skipped where Xvfb, openbox or xdotool is
+// not installed.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScreen>
+
+#include "options/main_form.h"
+#include "options/x11_test_support.h"
+#include "platform/registry.h"
+
+namespace x11_test {
+
+// The dialog under the stored placement: prints its frame and the available
+// area ("x y width height" each) once the window manager has framed it and
+// the dialog has kept it on the screen (or ten seconds have passed), then,
+// restored through the window manager as a user does it, again after each
+// of three restores; then closes.
+int runDialog(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  NoMailServices services;
+  options::TForm1 form(services.services());
+  auto until = [](auto&& condition) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  auto onScreen = [&] {
+    return !form.isMinimized() && form.frameGeometry() != form.geometry() &&
+           form.screen()->availableGeometry().contains(form.frameGeometry());
+  };
+  auto print = [&](const char* when) {
+    QRect f = form.frameGeometry(), a = form.screen()->availableGeometry();
+    std::printf("%s %d %d %d %d in %d %d %d %d\n", when, f.x(), f.y(), f.width(), f.height(), a.x(), a.y(),
+                a.width(), a.height());
+  };
+  auto xdotool = [&](const char* command) {
+    QProcess::execute(QString::fromStdString(options::findProgram("xdotool")),
+                      {command, QString::number(form.winId())});
+  };
+  form.show();
+  until([&] { return form.isMinimized() || onScreen(); });
+  print(form.isMinimized() ? "minimized" : form.isMaximized() ? "maximized" : "normal");
+  for (int restore = 0; restore < 3; ++restore) {
+    if (!form.isMinimized()) {
+      xdotool("windowminimize");
+      until([&] { return form.isMinimized(); });
+    }
+    xdotool("windowactivate");
+    until(onScreen);
+    print("restored");
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+namespace {
+
+// A stored placement far off the screen, shown normal, minimised or
+// maximised under a window manager: the frame, title bar included, is on the
+// screen as shown and after every restore.
+TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
+  for (auto program : {"Xvfb", "openbox", "xdotool"})
+    if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
+  testing_support::Sandbox sandbox;
+  Xvfb server;
+  ASSERT_TRUE(server.start());
+  QProcess manager;
+  QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
+  env.insert("HOME", QString::fromStdString(sandbox.root()));
+  manager.setProcessEnvironment(env);
+  manager.start(QString::fromStdString(options::findProgram("openbox")), {});
+  ASSERT_TRUE(manager.waitForStarted(5000));
+  auto key = *platform::registry::Key::create(platform::registry::Hive::CurrentUser,
+                                              "SOFTWARE\\Morvane\\Quillomate\\Window Placement\\MainWindow");
+  for (std::int32_t showCmd : {options::SW_SHOWNORMAL, options::SW_SHOWMINIMIZED, options::SW_SHOWMAXIMIZED}) {
+    SCOPED_TRACE("ShowCmd " + std::to_string(showCmd));
+    for (auto [name, v] : {std::pair{"ShowCmd", showCmd}, std::pair{"NormPosLeft", -3000},
+                           std::pair{"NormPosTop", -3000}, std::pair{"NormPosRight", -2467},
+                           std::pair{"NormPosBottom", -2512}})
+      key.setDword(name, static_cast<std::uint32_t>(v));
+    QProcess dialog;
+    dialog.setProcessEnvironment(env);
+    dialog.start(QCoreApplication::applicationFilePath(), {"--dialog", "-"});
+    ASSERT_TRUE(dialog.waitForFinished(30000));
+    std::istringstream said(dialog.readAllStandardOutput().toStdString());
+    std::vector<std::string> states;
+    for (std::string line; std::getline(said, line);) {
+      std::istringstream in(line);
+      std::string when, word;
+      int x = 0, y = 0, w = 0, h = 0, ax = 0, ay = 0, aw = 0, ah = 0;
+      in >> when >> x >> y >> w >> h >> word >> ax >> ay >> aw >> ah;
+      states.push_back(when);
+      // A minimised window is not on the screen; it is placed when restored.
+      if (when != "minimized") {
+        EXPECT_TRUE(QRect(ax, ay, aw, ah).contains(QRect(x, y, w, h))) << line;
+      }
+    }
+    ASSERT_EQ(states.size(), 4u) << dialog.readAllStandardError().toStdString();
+    if (showCmd == options::SW_SHOWMINIMIZED) {
+      EXPECT_EQ(states[0], "minimized");
+    }
+  }
+  manager.terminate();
+  manager.waitForFinished(5000);
+}
+
+// While a box is on the screen before the window it belongs to is made (a
+// stored value the dialog cannot show; a mail integration of another type,
+// which the report cannot read), a later dialog start is answered at once:
+// it brings the box forward and ends, naming a report where one is open.
+// The later start's own boxes go to standard error.
+TEST(DialogOnX11, ALaterStartWhileAnOpeningBoxShowsIsAnswered) {
+  for (auto program : {"Xvfb", "xdotool"})
+    if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
+  struct Case {
+    const char* name;
+    QStringList first;
+    const char* item;    // below the product's key: the item's path, then its value's name
+    const char* value;
+    const char* box;     // the title of the box the first start shows
+    int exitCode;        // the later start's
+    const char* said;    // on the later start's standard error
+  };
+  for (const Case& c : {Case{"dialog", {}, "Settings\\Default\\General\\Keyword Conversion", "",
+                             "^Quillomate for Delphi$", 0, ""},
+                        Case{"report", {"ENHANCEMENT"}, "Options", "Bug-Enh Report Mail Integration", "^options$", 1,
+                             "A bug report or an enhancement request is open"}}) {
+    SCOPED_TRACE(c.name);
+    testing_support::Sandbox sandbox;
+    Xvfb server;
+    ASSERT_TRUE(server.start());
+    QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    auto key = *platform::registry::Key::create(platform::registry::Hive::CurrentUser,
+                                                std::string("SOFTWARE\\Morvane\\Quillomate\\") + c.item);
+    ASSERT_TRUE(key.setString(c.value, "9x"));
+
+    QProcess first, later;
+    first.setProcessEnvironment(env);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    later.setProcessEnvironment(env);
+    first.start(QStringLiteral(QM_BIN_DIR "/options"), c.first);
+    ASSERT_TRUE(xdotool(server.display(), {"search", "--sync", "--onlyvisible", "--name", c.box})) << "the box shows";
+    later.start(QStringLiteral(QM_BIN_DIR "/options"), {});
+    bool ended = later.waitForFinished(15000);
+    if (!ended) later.kill();
+    later.waitForFinished(5000);
+    first.kill();
+    first.waitForFinished(5000);
+    ASSERT_TRUE(ended);
+    std::string said = later.readAllStandardError().toStdString();
+    EXPECT_EQ(later.exitCode(), c.exitCode) << said;
+    EXPECT_EQ(said.find("do not answer"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+}
+
+}  // namespace
+}  // namespace x11_test
