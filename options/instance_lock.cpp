@@ -44,6 +44,11 @@ std::string instanceDirectory(std::string* why) {
   return folder;
 }
 
+int openInstanceFolder(const std::string& folder) {
+  if (gChecked.opened.ok() && folder == gChecked.path) return ::fcntl(gChecked.opened.fd(), F_DUPFD_CLOEXEC, 0);
+  return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 InstanceLock::InstanceLock(const std::string& path) : path_(path) {
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   std::size_t slash = path.rfind('/');

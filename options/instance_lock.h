@@ -15,6 +15,11 @@ namespace options {
 // opens the file there, whatever is renamed or relinked meanwhile.
 std::string instanceDirectory(std::string* why = nullptr);
 
+// A new descriptor (O_PATH) of `folder`: the one instanceDirectory() checked
+// when it is that folder, else the folder opened by its name. -1 with errno
+// set when it cannot be had.
+int openInstanceFolder(const std::string& folder);
+
 class InstanceLock {
  public:
   explicit InstanceLock(const std::string& path);

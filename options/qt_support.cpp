@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "options/instance_lock.h"
 #include "options/mail.h"
 #include "options/message_dialog.h"
 #include "options/run_program.h"
@@ -127,8 +128,9 @@ InstanceChannel::InstanceChannel(QString socketPath, QByteArray kind, QObject* p
   std::size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-  // A path only: nothing at the folder's name is opened.
-  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // The folder the lock's check kept open, so the socket lies where the lock
+  // does, whatever is relinked after the check.
+  folder_ = openInstanceFolder(folder);
   if (folder_ < 0) folderError_ = errno;
 }
 
