@@ -94,8 +94,7 @@ std::size_t EngineStackBytes(int levels) {
 // only switches stacks: a thread of its own could be refused for a passing
 // reason, would run where the host's scheduling does not expect it, and would
 // leave the C library's memory pool for threads behind in the address space.
-std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom) {
-  if (noRoom) *noRoom = false;
+std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t guard = 16 * page;
   const std::size_t size = (stackBytes + page - 1) / page * page;
@@ -103,7 +102,6 @@ std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (mapping == MAP_FAILED) {
     const int error = errno;
-    if (noRoom) *noRoom = error == ENOMEM;
     char what[64];
     std::snprintf(what, sizeof what, "cannot reserve %.1f MB for a stack", static_cast<double>(size + guard) / (1 << 20));
     return Reason(what, error);
@@ -144,33 +142,21 @@ std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work
   return failed;
 }
 
-EngineStackRun RunOnEngineStack(int levels, const std::function<void()>& work) {
-  // Below this a stack is hardly smaller: the frames around the tree remain.
-  constexpr int kFewestLevels = 64;
-  EngineStackRun run;
-  for (;;) {
-    const std::size_t bytes = EngineStackBytes(levels);
-    bool noRoom = false;
-    try {
-      run.failed = RunOnStack(
-          bytes,
-          [&] {
-            // This frame is at the top of the stack.
-            SetNestingLimit(levels, __builtin_frame_address(0), bytes);
-            work();
-          },
-          &noRoom);
-    } catch (...) {
-      SetNestingLimit(kMaxNestingDepth);
-      throw;
-    }
-    if (!noRoom || levels <= kFewestLevels) break;
-    if (run.shortened.empty()) run.shortened = run.failed;
-    levels /= 2;
+std::string RunOnEngineStack(int levels, const std::function<void()>& work) {
+  const std::size_t bytes = EngineStackBytes(levels);
+  std::string failed;
+  try {
+    failed = RunOnStack(bytes, [&] {
+      // This frame is at the top of the stack.
+      SetNestingLimit(levels, __builtin_frame_address(0), bytes);
+      work();
+    });
+  } catch (...) {
+    SetNestingLimit(kMaxNestingDepth);
+    throw;
   }
   SetNestingLimit(kMaxNestingDepth);
-  if (!run.failed.empty()) run.shortened.clear();
-  return run;
+  return failed;
 }
 
 }  // namespace engine

@@ -19,23 +19,14 @@ std::size_t EngineStackBytes(int levels);
 // Runs work on a stack of the given size, on the calling thread; an
 // exception work throws is thrown again here. Answers an empty text, or,
 // without running work, why no such stack could be had (the step that failed
-// and the system's reason); *noRoom tells whether the stack's address space
-// was refused.
-std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom = nullptr);
-
-struct EngineStackRun {
-  // Why work did not run; empty when it ran.
-  std::string failed;
-  // Why the stack holds fewer levels than asked for; empty when it holds
-  // them all.
-  std::string shortened;
-};
+// and the system's reason).
+std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work);
 
 // Runs work on the stack that a tree of so many levels needs, with the
-// nesting limit set to them and to where the stack lies. Where the address
-// space is short, on a stack for half as many levels, and so on: a source
-// nested less deeply still formats, and one past the nesting limit is still
-// told as such (SetNestingLimit).
-EngineStackRun RunOnEngineStack(int levels, const std::function<void()>& work);
+// nesting limit set to them and to where the stack lies (SetNestingLimit).
+// The stack's size depends on the levels alone, never on the room left in
+// the address space, so more room never refuses what less room formatted.
+// Answers as RunOnStack.
+std::string RunOnEngineStack(int levels, const std::function<void()>& work);
 
 }  // namespace engine
