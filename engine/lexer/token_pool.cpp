@@ -58,14 +58,29 @@ void Commit(char* end) {
 void NewRegion(std::size_t need) {
   const std::size_t bytes =
       std::max(kRegionBytes, (Rounded(sizeof(Region)) + need + kHugePage - 1) & ~(kHugePage - 1));
-  void* mapping = ::mmap(nullptr, bytes + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapping == MAP_FAILED) throw std::bad_alloc();
-  // Only the aligned part is kept: the rest would count against a limit.
-  auto address = reinterpret_cast<std::uintptr_t>(mapping);
-  char* base = reinterpret_cast<char*>((address + kHugePage - 1) & ~(kHugePage - 1));
-  const std::size_t head = static_cast<std::size_t>(base - static_cast<char*>(mapping));
-  if (head) ::munmap(mapping, head);
-  if (kHugePage - head) ::munmap(base + bytes, kHugePage - head);
+  constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+  char* base = nullptr;
+  // Below the last region, where the system maps next, a region lies on a
+  // huge page boundary without asking for more than it keeps: the moment
+  // the arena grows is when a limited address space is fullest.
+  if (gRegion && reinterpret_cast<std::uintptr_t>(gRegion->base) > bytes) {
+    void* below = ::mmap(gRegion->base - bytes, bytes, PROT_NONE, kFlags, -1, 0);
+    if (below == MAP_FAILED) throw std::bad_alloc();
+    if ((reinterpret_cast<std::uintptr_t>(below) & (kHugePage - 1)) == 0)
+      base = static_cast<char*>(below);
+    else
+      ::munmap(below, bytes);
+  }
+  if (!base) {
+    void* mapping = ::mmap(nullptr, bytes + kHugePage, PROT_NONE, kFlags, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    // Only the aligned part is kept: the rest would count against a limit.
+    auto address = reinterpret_cast<std::uintptr_t>(mapping);
+    base = reinterpret_cast<char*>((address + kHugePage - 1) & ~(kHugePage - 1));
+    const std::size_t head = static_cast<std::size_t>(base - static_cast<char*>(mapping));
+    if (head) ::munmap(mapping, head);
+    if (kHugePage - head) ::munmap(base + bytes, kHugePage - head);
+  }
   ::madvise(base, bytes, MADV_HUGEPAGE);
   gState.next = gState.limit = base;
   // A region after the first serves a source already known to be large.

@@ -35,7 +35,7 @@ inline constexpr int kMaxNestingDepth = 50000;
 // build (blocks, statements, else-if chains, records, classes, arrays,
 // nested routines) and up to 630 under the address sanitizer; the budget
 // leaves room for other compilers. The optimised build keeps it small, so
-// that a stack for the nesting limit (about 20 MB) still leaves room for the
+// that a stack for the nesting limit (19.4 MB) still leaves room for the
 // tokens where the address space is limited.
 // (Sanitizer builds turn the token pool off: token_pool.h.)
 #if defined(__OPTIMIZE__) && !defined(QM_TOKEN_POOL_OFF)
