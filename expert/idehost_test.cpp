@@ -464,7 +464,7 @@ TEST_F(IdehostTest, TooLittleMemoryForTheFormattedTextIsNamed) {
   const std::string large = program(5000000);
   const std::string hostRefused = "System Error. The host did not accept the formatted text.\n";
   int hostShort = 0;
-  for (rlim_t kilobytes = 100000; kilobytes >= 30000; kilobytes -= 5000) {
+  for (rlim_t kilobytes = 100000; kilobytes >= 15000; kilobytes -= 5000) {
     SCOPED_TRACE(kilobytes);
     std::string big = file("d/big.pas", large);
     Outcome r = idehost({big}, [kilobytes] {
