@@ -1,6 +1,7 @@
 #include "engine/entry/engine_stack.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ int NestingLevelsFor(std::size_t sourceBytes) {
   // The few levels the end of the input may still open.
   constexpr std::size_t kSlack = 16;
   return static_cast<int>(std::min<std::size_t>(sourceBytes + kSlack, kMaxNestingDepth));
+}
+
+bool AddressSpaceLimited() {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
 }
 
 std::size_t EngineStackBytes(int levels) {

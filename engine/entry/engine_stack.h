@@ -13,6 +13,10 @@ namespace engine {
 // kMaxNestingDepth: a level takes at least one byte of source of its own.
 int NestingLevelsFor(std::size_t sourceBytes);
 
+// Whether the process's address space is limited (RLIMIT_AS): only then
+// does the size of a stack that is reserved without being committed matter.
+bool AddressSpaceLimited();
+
 // The stack a tree of so many levels needs, with the frames around it.
 std::size_t EngineStackBytes(int levels);
 

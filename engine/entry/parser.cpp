@@ -71,7 +71,11 @@ constexpr const char* kUnknownException = "System Error. An unknown exception en
 int Parser::Run() {
   const InputManager& input = gTokenizer->Input();
   const std::size_t bytes = static_cast<std::size_t>(input.End - input.Buffer);
-  const int levels = std::min(NestingLevelsFor(bytes), NestingLevelsOf(std::string_view(input.Buffer, bytes)));
+  // The pass over the source that finds its nesting pays only where the
+  // address space is limited; elsewhere a stack for as many levels as the
+  // source has bytes costs nothing but the pages a walk touches.
+  int levels = NestingLevelsFor(bytes);
+  if (AddressSpaceLimited()) levels = std::min(levels, NestingLevelsOf(std::string_view(input.Buffer, bytes)));
   std::optional<std::string> failure;
   std::string noStack;
   try {

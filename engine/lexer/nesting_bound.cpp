@@ -1,6 +1,7 @@
 #include "engine/lexer/nesting_bound.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -118,18 +119,49 @@ constexpr Named kWords[] = {
     {"file", Word::kOpener, 3},
 };
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsWordChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
+// Letters and the underscore (1), digits (2).
+constexpr auto kCharClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = table[static_cast<std::size_t>(c - 32)] = 1;
+  table['_'] = 1;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = 2;
+  return table;
+}();
+bool IsLetter(char c) { return kCharClass[static_cast<unsigned char>(c)] == 1; }
+bool IsWordChar(char c) { return kCharClass[static_cast<unsigned char>(c)] != 0; }
 
-Named Classify(std::string_view word) {
-  constexpr std::size_t kLongest = 14;
-  if (word.size() > kLongest) return {nullptr, Word::kOther, 0};
-  char lower[kLongest];
-  for (std::size_t i = 0; i < word.size(); ++i) lower[i] = static_cast<char>(word[i] | 0x20);
-  const std::string_view folded(lower, word.size());
+// The words of kWords by their first letter, as indexes, so most names are
+// told apart from the words at their first letter or length.
+constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
+constexpr auto kByFirstLetter = [] {
+  std::array<std::array<std::uint8_t, 8>, 26> table{};
+  std::array<std::uint8_t, 26> counts{};
+  for (std::size_t i = 0; i < kWordCount; ++i) {
+    const auto letter = static_cast<std::size_t>(kWords[i].name[0] - 'a');
+    table[letter][counts[letter]++] = static_cast<std::uint8_t>(i + 1);
+  }
+  return table;
+}();
+// The lengths of the words of each first letter, one bit a length.
+constexpr auto kLengthsByFirstLetter = [] {
+  std::array<std::uint32_t, 26> table{};
   for (const Named& named : kWords)
-    if (folded == named.name) return named;
-  return {nullptr, Word::kOther, 0};
+    table[static_cast<std::size_t>(named.name[0] - 'a')] |= 1u << std::string_view(named.name).size();
+  return table;
+}();
+
+Named Classify(const char* word, std::size_t length) {
+  constexpr Named kNone{nullptr, Word::kOther, 0};
+  const unsigned letter = static_cast<unsigned char>(word[0] | 0x20) - 'a';
+  if (letter >= 26 || length >= 32 || !(kLengthsByFirstLetter[letter] >> length & 1)) return kNone;
+  for (std::uint8_t index : kByFirstLetter[letter]) {
+    if (index == 0) break;
+    const Named& named = kWords[index - 1];
+    std::size_t i = 1;
+    while (i < length && named.name[i] == (word[i] | 0x20)) ++i;
+    if (i == length && named.name[i] == '\0') return named;
+  }
+  return kNone;
 }
 
 class Scan {
@@ -140,7 +172,15 @@ class Scan {
 
   std::int64_t Run() {
     Named next;
-    while (NextWord(next)) Take(next);
+    while (NextWord(next)) {
+      // Most words open and close nothing.
+      if (next.word == Word::kOther && !typeOpened_) {
+        previous_ = Word::kOther;
+        started_ = true;
+        continue;
+      }
+      Take(next);
+    }
     return deepest_;
   }
 
@@ -150,7 +190,9 @@ class Scan {
   bool NextWord(Named& next) {
     while (at_ < end_) {
       const char c = *at_;
-      if (c == '{') {
+      if (static_cast<unsigned char>(c) <= ' ') {
+        ++at_;
+      } else if (c == '{') {
         at_ = Find(at_ + 1, "}");
       } else if (c == '(' && at_ + 1 < end_ && at_[1] == '*') {
         at_ = Find(at_ + 2, "*)");
@@ -166,8 +208,7 @@ class Scan {
       } else if (IsWordChar(c)) {
         const char* start = at_;
         while (at_ < end_ && IsWordChar(*at_)) ++at_;
-        next = IsLetter(c) ? Classify(std::string_view(start, static_cast<std::size_t>(at_ - start)))
-                           : Named{nullptr, Word::kOther, 0};
+        next = IsLetter(c) ? Classify(start, static_cast<std::size_t>(at_ - start)) : Named{nullptr, Word::kOther, 0};
         return true;
       } else {
         ++at_;
@@ -180,11 +221,7 @@ class Scan {
           case ')': next = {nullptr, Word::kRightParen, 0}; return true;
           case '[': next = {nullptr, Word::kLeftBracket, kBracketCost}; return true;
           case ']': next = {nullptr, Word::kRightBracket, 0}; return true;
-          default:
-            if (static_cast<unsigned char>(c) > ' ') {
-              next = {nullptr, Word::kOther, 0};
-              return true;
-            }
+          default: next = {nullptr, Word::kOther, 0}; return true;
         }
       }
     }
