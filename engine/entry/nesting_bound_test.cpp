@@ -2,7 +2,7 @@
 // every way of nesting, and stay near them: a stack sized from them holds
 // the tree and is not much larger than it needs.
 
-#include "engine/lexer/nesting_bound.h"
+#include "engine/entry/nesting_bound.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/lexer/nesting_bound.h"
+#include "engine/entry/nesting_bound.h"
 
 #include <algorithm>
 #include <array>
