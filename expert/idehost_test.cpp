@@ -495,7 +495,7 @@ TEST_F(IdehostTest, TooLittleMemoryForTheFormattedTextIsNamed) {
   const std::string large = program(5000000);
   const std::string hostRefused = "System Error. The host did not accept the formatted text.\n";
   int hostShort = 0;
-  for (rlim_t kilobytes = 100000; kilobytes >= 30000; kilobytes -= 5000) {
+  for (rlim_t kilobytes = 100000; kilobytes >= 15000; kilobytes -= 5000) {
     SCOPED_TRACE(kilobytes);
     std::string big = file("d/big.pas", large);
     Outcome r = idehost({big}, [kilobytes] {
@@ -646,6 +646,62 @@ TEST_F(IdehostTest, UnderAnAddressSpaceLimitAFileFormatsInARunWhereItFormatsAlon
   Outcome r = underLimit(formats + 1024, run);
   EXPECT_EQ(r.status, 0) << formats << " KB: " << r.err;
   EXPECT_EQ(r.err, "idehost: 31 formatted, 0 unchanged, 0 refused\n");
+}
+
+// Whether a file formats under an address-space limit: a large file that
+// nests little needs a small stack, so it formats alone and after other
+// files alike, and once it formats, every larger limit formats it too.
+// Which limits show it depends on the build: a range is tried.
+TEST_F(IdehostTest, UnderAnAddressSpaceLimitALargeFileFormatsAloneAndInARunAlikeAndMoreRoomNeverRefusesIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+  const std::string large = program(160000), small = program(20000);
+  auto formats = [&](long kilobytes, const std::vector<const std::string*>& sources) {
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      args.push_back(file("room/f" + std::to_string(i) + ".pas", *sources[i]));
+    Outcome r = idehost(args, [kilobytes] {
+      struct rlimit limit {
+        static_cast<rlim_t>(kilobytes) << 10, static_cast<rlim_t>(kilobytes) << 10
+      };
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    return r.status == 0 && readFile(args.back()) != *sources.back();
+  };
+  long firstAlone = 0;
+  for (long kilobytes = 12000; kilobytes <= 72000; kilobytes += 1500) {
+    SCOPED_TRACE(kilobytes);
+    const bool alone = formats(kilobytes, {&large});
+    if (alone && !firstAlone) firstAlone = kilobytes;
+    EXPECT_TRUE(alone || !firstAlone) << "formats at " << firstAlone << " KB, refused at " << kilobytes << " KB";
+    if (alone) EXPECT_TRUE(formats(kilobytes, {&small, &small, &large})) << "formats alone, refused after two files";
+  }
+  EXPECT_GT(firstAlone, 0) << "formats at no limit tried";
+}
+
+// A source past the nesting limit is named as such under any limit that
+// leaves room for its tokens, not taken for a lack of memory.
+TEST_F(IdehostTest, UnderAnAddressSpaceLimitASourcePastTheNestingLimitIsNamedAsNestedTooDeeply) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+  std::string deep = "program p; begin\r\n";
+  for (int i = 0; i < 25001; ++i) deep += "begin\r\n";
+  for (int i = 0; i < 25001; ++i) deep += "end;\r\n";
+  deep += "end.\r\n";
+  for (long kilobytes = 40000; kilobytes <= 160000; kilobytes += 5000) {
+    SCOPED_TRACE(kilobytes);
+    std::string path = file("deep.pas", deep);
+    Outcome r = idehost({path}, [kilobytes] {
+      struct rlimit limit {
+        static_cast<rlim_t>(kilobytes) << 10, static_cast<rlim_t>(kilobytes) << 10
+      };
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(">, constructs nested too deeply."), std::string::npos) << r.err;
+  }
 }
 
 // The system reads "link/../U.pas" in the folder above the one the link

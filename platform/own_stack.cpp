@@ -81,8 +81,7 @@ std::string Reason(const char* what, int error) { return std::string(what) + ": 
 // only switches stacks: a thread of its own could be refused for a passing
 // reason, would run where the host's scheduling does not expect it, and would
 // leave the C library's memory pool for threads behind in the address space.
-std::string runOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom) {
-  if (noRoom) *noRoom = false;
+std::string runOnStack(std::size_t stackBytes, const std::function<void()>& work) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t guard = 16 * page;
   const std::size_t size = (stackBytes + page - 1) / page * page;
@@ -90,7 +89,6 @@ std::string runOnStack(std::size_t stackBytes, const std::function<void()>& work
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (mapping == MAP_FAILED) {
     const int error = errno;
-    if (noRoom) *noRoom = error == ENOMEM;
     char what[64];
     std::snprintf(what, sizeof what, "cannot reserve %.1f MB for a stack", static_cast<double>(size + guard) / (1 << 20));
     return Reason(what, error);

@@ -11,8 +11,7 @@ namespace platform {
 // Runs work on a stack of the given size (reserved, not committed, with a
 // guard area below it), on the calling thread; an exception work throws is
 // thrown again here. Answers an empty text, or, without running work, why no
-// such stack could be had (the step that failed and the system's reason);
-// *noRoom tells whether the stack's address space was refused.
-std::string runOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom = nullptr);
+// such stack could be had (the step that failed and the system's reason).
+std::string runOnStack(std::size_t stackBytes, const std::function<void()>& work);
 
 }  // namespace platform

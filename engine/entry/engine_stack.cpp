@@ -1,5 +1,7 @@
 #include "engine/entry/engine_stack.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 
 #include "engine/tree/construct.h"
@@ -13,41 +15,34 @@ int NestingLevelsFor(std::size_t sourceBytes) {
   return static_cast<int>(std::min<std::size_t>(sourceBytes + kSlack, kMaxNestingDepth));
 }
 
+bool AddressSpaceLimited() {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+}
+
 std::size_t EngineStackBytes(int levels) {
   return static_cast<std::size_t>(std::max(levels, 0)) * kStackBytesPerLevel + kStackBytesAroundTree;
 }
 
-std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom) {
-  return platform::runOnStack(stackBytes, work, noRoom);
+std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work) {
+  return platform::runOnStack(stackBytes, work);
 }
 
-EngineStackRun RunOnEngineStack(int levels, const std::function<void()>& work) {
-  // Below this a stack is hardly smaller: the frames around the tree remain.
-  constexpr int kFewestLevels = 64;
-  EngineStackRun run;
-  for (;;) {
-    const std::size_t bytes = EngineStackBytes(levels);
-    bool noRoom = false;
-    try {
-      run.failed = RunOnStack(
-          bytes,
-          [&] {
-            // This frame is at the top of the stack.
-            SetNestingLimit(levels, __builtin_frame_address(0), bytes);
-            work();
-          },
-          &noRoom);
-    } catch (...) {
-      SetNestingLimit(kMaxNestingDepth);
-      throw;
-    }
-    if (!noRoom || levels <= kFewestLevels) break;
-    if (run.shortened.empty()) run.shortened = run.failed;
-    levels /= 2;
+std::string RunOnEngineStack(int levels, const std::function<void()>& work) {
+  const std::size_t bytes = EngineStackBytes(levels);
+  std::string failed;
+  try {
+    failed = RunOnStack(bytes, [&] {
+      // This frame is at the top of the stack.
+      SetNestingLimit(levels, __builtin_frame_address(0), bytes);
+      work();
+    });
+  } catch (...) {
+    SetNestingLimit(kMaxNestingDepth);
+    throw;
   }
   SetNestingLimit(kMaxNestingDepth);
-  if (!run.failed.empty()) run.shortened.clear();
-  return run;
+  return failed;
 }
 
 }  // namespace engine

@@ -13,25 +13,21 @@ namespace engine {
 // kMaxNestingDepth: a level takes at least one byte of source of its own.
 int NestingLevelsFor(std::size_t sourceBytes);
 
+// Whether the process's address space is limited (RLIMIT_AS): only then
+// does the size of a stack that is reserved without being committed matter.
+bool AddressSpaceLimited();
+
 // The stack a tree of so many levels needs, with the frames around it.
 std::size_t EngineStackBytes(int levels);
 
-// platform::runOnStack (platform/own_stack.h).
-std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work, bool* noRoom = nullptr);
-
-struct EngineStackRun {
-  // Why work did not run; empty when it ran.
-  std::string failed;
-  // Why the stack holds fewer levels than asked for; empty when it holds
-  // them all.
-  std::string shortened;
-};
+// Runs work on a stack of the given size (platform/own_stack.h).
+std::string RunOnStack(std::size_t stackBytes, const std::function<void()>& work);
 
 // Runs work on the stack that a tree of so many levels needs, with the
-// nesting limit set to them and to where the stack lies. Where the address
-// space is short, on a stack for half as many levels, and so on: a source
-// nested less deeply still formats, and one past the nesting limit is still
-// told as such (SetNestingLimit).
-EngineStackRun RunOnEngineStack(int levels, const std::function<void()>& work);
+// nesting limit set to them and to where the stack lies (SetNestingLimit).
+// The stack's size depends on the levels alone, never on the room left in
+// the address space, so more room never refuses what less room formatted.
+// Answers as RunOnStack.
+std::string RunOnEngineStack(int levels, const std::function<void()>& work);
 
 }  // namespace engine

@@ -187,9 +187,8 @@ LimitedRun FormatWithAddressSpaceLeft(EngineHarness& engine, const std::string& 
   return run;
 }
 
-// A small source needs a small stack. Where the address space is short, a
-// smaller stack serves a source nested less deeply; a stack that cannot be
-// had is named with the system's reason.
+// A source needs a stack for the nesting it has, whatever its size; a stack
+// that cannot be had is named with the system's reason.
 TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer maps its own memory as it goes";
@@ -206,6 +205,10 @@ TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
     return s + "else x := -1;\nend.\n";
   };
   const std::string small = "unit U;\ninterface\nimplementation\nend.\n";
+  // 300 KB that nest a few levels: a stack for its bytes would take 20 MB.
+  std::string large = "program P;\nbegin\n";
+  while (large.size() < 300000) large += "if a then begin x := (b + c) * d; end;\n";
+  large += "end.\n";
   const std::string noStack = "LINE:1, System Error. The engine cannot reserve ";
   struct Case {
     std::string source;
@@ -218,12 +221,13 @@ TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
   std::string ifThen = "program P;begin ";
   for (int i = 0; i < 30000; ++i) ifThen += "if then ";
   ifThen += "a:=1 end.";
-  // 10000 arms take 20000 levels, 24000 arms 48000; a whole stack for
-  // either takes about 100 MB, as for ifThen.
+  // 10000 arms take 20000 levels, 24000 arms 48000.
   for (const Case& c : {Case{small, 40L << 20, 0, "", ""},
                         Case{small, 512L << 10, 1, noStack, " MB for a stack: Cannot allocate memory."},
+                        Case{large, 8L << 20, 0, "", ""},
                         Case{chain(10000), 80L << 20, 0, "", ""},
-                        Case{chain(24000), 80L << 20, 1, "LINE:", "System Error. The engine cannot reserve 98.7 MB for a stack: Cannot allocate memory."},
+                        Case{chain(24000), 80L << 20, 0, "", ""},
+                        Case{chain(24000), 8L << 20, 1, "LINE:1, System Error. The engine cannot reserve ", " MB for a stack: Cannot allocate memory."},
                         Case{ifThen, 80L << 20, 1, "LINE:1, Parsing Error in <", ">, constructs nested too deeply."}}) {
     LimitedRun run = FormatWithAddressSpaceLeft(engine, c.source, c.room);
     EXPECT_EQ(run.result, c.result) << run.box;

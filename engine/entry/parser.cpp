@@ -1,15 +1,18 @@
 #include "engine/entry/parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/driver/top_level.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
 #include "engine/entry/engine_stack.h"
 #include "engine/entry/input_manager.h"
+#include "engine/entry/nesting_bound.h"
 #include "engine/entry/output_manager.h"
 #include "engine/entry/string_list.h"
 #include "engine/lexer/token.h"
@@ -67,10 +70,16 @@ constexpr const char* kUnknownException = "System Error. An unknown exception en
 // is shown from the caller's own stack.
 int Parser::Run() {
   const InputManager& input = gTokenizer->Input();
+  const std::size_t bytes = static_cast<std::size_t>(input.End - input.Buffer);
+  // The pass over the source that finds its nesting pays only where the
+  // address space is limited; elsewhere a stack for as many levels as the
+  // source has bytes costs nothing but the pages a walk touches.
+  int levels = NestingLevelsFor(bytes);
+  if (AddressSpaceLimited()) levels = std::min(levels, NestingLevelsOf(std::string_view(input.Buffer, bytes)));
   std::optional<std::string> failure;
-  EngineStackRun stack;
+  std::string noStack;
   try {
-    stack = RunOnEngineStack(NestingLevelsFor(static_cast<std::size_t>(input.End - input.Buffer)), [&] {
+    noStack = RunOnEngineStack(levels, [&] {
       try {
         ParseTopLevel(*this);
       } catch (const EngineMessage& message) {
@@ -90,11 +99,15 @@ int Parser::Run() {
   } catch (...) {
     failure = kUnknownException;
   }
-  if (!stack.failed.empty()) return Fail("System Error. The engine " + stack.failed + ".");
-  // A tree deeper than the smaller stack holds, within the nesting limit:
-  // the stack is what failed.
-  if (failure && !stack.shortened.empty() && NestingRefusedForTheStack())
-    return Fail("System Error. The engine " + stack.shortened + ".");
+  if (!noStack.empty()) return Fail("System Error. The engine " + noStack + ".");
+  // A tree deeper than the levels found before the call, within the nesting
+  // limit: the stack is what failed.
+  if (failure && NestingRefusedForTheStack()) {
+    char text[128];
+    std::snprintf(text, sizeof text, "System Error. The engine's stack of %.1f MB cannot hold the nesting of the source.",
+                  static_cast<double>(EngineStackBytes(levels)) / (1 << 20));
+    return Fail(text);
+  }
   return failure ? Fail(*failure) : 0;
 }
 

@@ -18,17 +18,16 @@ namespace {
 
 // The arena is address space reserved a region at a time and made usable
 // from its start in steps: doubling from the first step, so a small source
-// costs little, then a huge page at a time. Regions start on a huge page
-// boundary and ask for transparent huge pages, so a large source is backed
-// by few pages, each mapped and cleared at once, instead of thousands of
-// small ones (where the system has none to give, small pages serve).
-// Each region is twice the one before, from a small first one: the arena
-// reserves at most about twice what it uses, and under an address-space
-// limit leaves the rest to the host instead of taking whatever fits.
+// costs little. Each region is one huge page, starts on a huge page boundary
+// and asks for a transparent huge page, so a large source is backed by few
+// pages, each mapped and cleared at once, instead of thousands of small ones
+// (where the system has none to give, small pages serve). The arena reserves
+// at most a region more than it uses, and what it reserves depends on the
+// source alone, never on the room left in a limited address space: more
+// room never refuses what less room formatted.
 constexpr std::size_t kFirstStep = 64 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-constexpr std::size_t kFirstRegionBytes = 2 * kHugePage;
-constexpr std::size_t kRegionBytes = 256 * 1024 * 1024;
+constexpr std::size_t kRegionBytes = kHugePage;
 
 // At the start of every region.
 struct Region {
@@ -55,26 +54,33 @@ void Commit(char* end) {
   gState.limit = end;
 }
 
-// Reserves a new region for at least `need` more bytes: twice the last one,
-// or a smaller one where the address space is short.
+// Reserves a new region for at least `need` more bytes.
 void NewRegion(std::size_t need) {
-  const std::size_t least = (Rounded(sizeof(Region)) + need + kHugePage - 1) & ~(kHugePage - 1);
-  std::size_t bytes = gRegion ? std::min(static_cast<std::size_t>(gRegion->reservedEnd - gRegion->base) * 2, kRegionBytes)
-                              : kFirstRegionBytes;
-  bytes = std::max(bytes, least);
-  void* mapping;
-  for (;;) {
-    mapping = ::mmap(nullptr, bytes + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapping != MAP_FAILED) break;
-    if (bytes <= least) throw std::bad_alloc();
-    bytes = std::max(bytes / 2, least);
+  const std::size_t bytes =
+      std::max(kRegionBytes, (Rounded(sizeof(Region)) + need + kHugePage - 1) & ~(kHugePage - 1));
+  constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+  char* base = nullptr;
+  // Below the last region, where the system maps next, a region lies on a
+  // huge page boundary without asking for more than it keeps: the moment
+  // the arena grows is when a limited address space is fullest.
+  if (gRegion && reinterpret_cast<std::uintptr_t>(gRegion->base) > bytes) {
+    void* below = ::mmap(gRegion->base - bytes, bytes, PROT_NONE, kFlags, -1, 0);
+    if (below == MAP_FAILED) throw std::bad_alloc();
+    if ((reinterpret_cast<std::uintptr_t>(below) & (kHugePage - 1)) == 0)
+      base = static_cast<char*>(below);
+    else
+      ::munmap(below, bytes);
   }
-  // Only the aligned part is kept: the rest would count against a limit.
-  auto address = reinterpret_cast<std::uintptr_t>(mapping);
-  char* base = reinterpret_cast<char*>((address + kHugePage - 1) & ~(kHugePage - 1));
-  const std::size_t head = static_cast<std::size_t>(base - static_cast<char*>(mapping));
-  if (head) ::munmap(mapping, head);
-  if (kHugePage - head) ::munmap(base + bytes, kHugePage - head);
+  if (!base) {
+    void* mapping = ::mmap(nullptr, bytes + kHugePage, PROT_NONE, kFlags, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    // Only the aligned part is kept: the rest would count against a limit.
+    auto address = reinterpret_cast<std::uintptr_t>(mapping);
+    base = reinterpret_cast<char*>((address + kHugePage - 1) & ~(kHugePage - 1));
+    const std::size_t head = static_cast<std::size_t>(base - static_cast<char*>(mapping));
+    if (head) ::munmap(mapping, head);
+    if (kHugePage - head) ::munmap(base + bytes, kHugePage - head);
+  }
   ::madvise(base, bytes, MADV_HUGEPAGE);
   gState.next = gState.limit = base;
   // A region after the first serves a source already known to be large.

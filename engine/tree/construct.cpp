@@ -17,6 +17,7 @@ std::int16_t gContextId = 0;
 }  // namespace
 
 int Construct::gNestingDepth = 0;
+int Construct::gDeepest = 0;
 int Construct::gNestingLimit = kMaxNestingDepth;
 bool Construct::gPastTheStack = false;
 bool Construct::gNestingRefusedForTheStack = false;
@@ -29,6 +30,7 @@ void SetContextConstructId(std::int16_t id) { gContextId = id; }
 void ResetConstructState() {
   gContextId = 0;
   Construct::gNestingDepth = 0;
+  Construct::gDeepest = 0;
   Construct::gPastTheStack = false;
   Construct::gNestingRefusedForTheStack = false;
 }
@@ -39,6 +41,7 @@ void SetNestingLimit(int levels, const void* stackTop, std::size_t stackBytes) {
   Construct::gStackBottom = stackTop ? Construct::gStackTop - stackBytes : nullptr;
 }
 bool NestingRefusedForTheStack() { return Construct::gNestingRefusedForTheStack; }
+int DeepestNestingReached() { return Construct::gDeepest; }
 
 bool IsCompilerDirective(const Token& t) {
   if (t.Kind != kKindBlockComment) return false;

@@ -31,11 +31,18 @@ void SetContextConstructId(std::int16_t id);
 // block two, a nested record four.
 inline constexpr int kMaxNestingDepth = 50000;
 // The stack a level may take: parse, layout and destruction of a tree walk
-// it by recursion. A level was measured at about 100 bytes in the optimised
-// build and up to 630 under the address sanitizer (long else-if chains, deep
-// blocks, nested class types); this leaves room for other compilers and
-// options.
+// it by recursion. A level was measured at 90 to 150 bytes in the optimised
+// build (blocks, statements, else-if chains, records, classes, arrays,
+// nested routines) and up to 630 under the address sanitizer; the budget
+// leaves room for other compilers. The optimised build keeps it small, so
+// that a stack for the nesting limit (19.4 MB) still leaves room for the
+// tokens where the address space is limited.
+// (Sanitizer builds turn the token pool off: token_pool.h.)
+#if defined(__OPTIMIZE__) && !defined(QM_TOKEN_POOL_OFF)
+inline constexpr std::size_t kStackBytesPerLevel = 384;
+#else
 inline constexpr std::size_t kStackBytesPerLevel = 2048;
+#endif
 // The stack the frames around the tree take: the driver, the layout of a
 // construct and the calls out to the host. Measured at 12 KB at most in the
 // optimised build and 32 KB under the address sanitizer over Free Pascal's
@@ -51,6 +58,8 @@ void SetNestingLimit(int levels, const void* stackTop = nullptr, std::size_t sta
 // Whether the walk begun last was refused for a tree deeper than its stack
 // holds, though not past the nesting limit itself.
 bool NestingRefusedForTheStack();
+// The deepest level the walk begun last reached.
+int DeepestNestingReached();
 
 // Starts a fresh walk: context id 0, no nesting. Called once per engine call.
 void ResetConstructState();
@@ -207,6 +216,7 @@ class Construct : public Node {
       parent.AppendChild(&child);
       if (depth_ >= gNestingLimit) PastTheStack(child, first);
       ++gNestingDepth;
+      if (gNestingDepth > gDeepest) gDeepest = gNestingDepth;
     }
     ~NestingLevel() { --gNestingDepth; }
     void Parsed(Construct& child) {
@@ -222,6 +232,7 @@ class Construct : public Node {
   [[noreturn]] static void FailNesting(Construct& child, Token* first, bool forTheStack);
 
   static int gNestingDepth;
+  static int gDeepest;
   static int gNestingLimit;
   static bool gPastTheStack;
   static bool gNestingRefusedForTheStack;
@@ -230,6 +241,7 @@ class Construct : public Node {
   friend void ResetConstructState();
   friend void SetNestingLimit(int levels, const void* stackTop, std::size_t stackBytes);
   friend bool NestingRefusedForTheStack();
+  friend int DeepestNestingReached();
 };
 
 // Newline and comment tokens stand wherever the source has them and never

@@ -172,7 +172,7 @@ TEST(Parse, NestingIsLimitedBeforeTheStackIs) {
               auto c = ParseFrom<CompoundStatement>(call, kNoSet);
               c->ManipulateInContext();
               written = call.Written();
-            }).failed,
+            }),
             "");
   EXPECT_NE(written.find("end;"), std::string::npos);
   std::string message;
@@ -182,7 +182,7 @@ TEST(Parse, NestingIsLimitedBeforeTheStackIs) {
               ResetConstructState();
               CompoundStatement deep;
               message = Message([&] { deep.Parse(call.tokens().GetToken(), kNoSet); });
-            }).failed,
+            }),
             "");
   EXPECT_EQ(message, "Parsing Error in <Statement>, constructs nested too deeply.");
 }
@@ -225,7 +225,7 @@ TEST(Parse, PastItsStackATreeIsRefusedForTheStackOrForTheLimit) {
                 CompoundStatement block;
                 message = Message([&] { block.Parse(call.tokens().GetToken(), kNoSet); });
                 forTheStack = NestingRefusedForTheStack();
-              }).failed,
+              }),
               "");
     EXPECT_NE(message.find("constructs nested too deeply."), std::string::npos) << c.blocks << ": " << message;
     EXPECT_EQ(forTheStack, c.forTheStack) << c.blocks;

@@ -101,7 +101,7 @@ TEST(TypeParse, DeepNestingEndsInAParseError) {
               } catch (const EngineMessage& m) {
                 message = m.text();
               }
-            }).failed,
+            }),
             "");
   EXPECT_NE(message.find("nested too deeply"), std::string::npos) << message;
 }
