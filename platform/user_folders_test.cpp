@@ -187,7 +187,7 @@ TEST(UserFoldersTest, ALinkOnTheWayIsFollowedOnlyWhenNoOtherUserCanReplaceIt) {
     EXPECT_EQ(opened.why(), c.why);
     EXPECT_EQ(opened.ok(), c.why.empty());
     if (c.fileLink) {
-      if (opened.ok()) EXPECT_EQ(opened.name(), "registry.db");
+      if (opened.ok()) { EXPECT_EQ(opened.name(), "registry.db"); }
       continue;
     }
     EXPECT_EQ(std::filesystem::exists(target + "/sub"), c.why.empty()) << "made behind the link only when it is followed";

@@ -90,7 +90,7 @@ TEST(NestingLevels, BoundTheLevelsTheParseReachesForEveryWayOfNesting) {
           shape.before + Repeat(shape.opening, depth) + shape.inner + Repeat(shape.closing, depth) + shape.after;
       const int found = NestingLevelsOf(source), reached = DeepestLevelOfACall(source);
       EXPECT_GE(found, reached);
-      if (!shape.flatInTheTree) EXPECT_LE(found, 3 * reached + 64);
+      if (!shape.flatInTheTree) { EXPECT_LE(found, 3 * reached + 64); }
     }
   }
 }
