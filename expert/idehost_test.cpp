@@ -681,26 +681,47 @@ TEST_F(IdehostTest, UnderAnAddressSpaceLimitALargeFileFormatsAloneAndInARunAlike
 }
 
 // A source past the nesting limit is named as such under any limit that
-// leaves room for its tokens, not taken for a lack of memory.
+// leaves room for its tokens, not taken for a lack of memory: in every shape
+// of nesting, whatever its tokens and constructs cost for a level.
 TEST_F(IdehostTest, UnderAnAddressSpaceLimitASourcePastTheNestingLimitIsNamedAsNestedTooDeeply) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
 #endif
-  std::string deep = "program p; begin\r\n";
-  for (int i = 0; i < 25001; ++i) deep += "begin\r\n";
-  for (int i = 0; i < 25001; ++i) deep += "end;\r\n";
-  deep += "end.\r\n";
-  for (long kilobytes = 40000; kilobytes <= 160000; kilobytes += 5000) {
-    SCOPED_TRACE(kilobytes);
-    std::string path = file("deep.pas", deep);
-    Outcome r = idehost({path}, [kilobytes] {
-      struct rlimit limit {
-        static_cast<rlim_t>(kilobytes) << 10, static_cast<rlim_t>(kilobytes) << 10
-      };
-      ::setrlimit(RLIMIT_AS, &limit);
-    });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(">, constructs nested too deeply."), std::string::npos) << r.err;
+  auto repeat = [](const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+  };
+  const std::string vars = "program p;\r\nvar a: boolean; b: integer;\r\nbegin\r\n";
+  // Each a level past the limit: a block or an else-if arm takes two levels,
+  // a case, an array type or a routine three.
+  const struct {
+    const char* shape;
+    std::string source;
+  } cases[] = {
+      {"nested blocks", "program p; begin\r\n" + repeat("begin\r\n", 25001) + repeat("end;\r\n", 25001) + "end.\r\n"},
+      {"an else-if chain",
+       vars + "if a then b := 1\r\n" + repeat("else if a then b := 1\r\n", 25001) + ";\r\nend.\r\n"},
+      {"nested case statements",
+       vars + repeat("case a of 1:\r\n", 16667) + "b := 1;\r\n" + repeat("end;\r\n", 16667) + "end.\r\n"},
+      {"nested array types", "program p;\r\ntype t = " + repeat("array[1..2] of\r\n", 16667) + "integer;\r\nbegin\r\nend.\r\n"},
+      {"nested routines",
+       "program p;\r\n" + repeat("procedure q;\r\n", 16667) + repeat("begin\r\nend;\r\n", 16667) + "begin\r\nend.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    for (long kilobytes = 40000; kilobytes <= 160000; kilobytes += 5000) {
+      SCOPED_TRACE(kilobytes);
+      std::string path = file("deep.pas", c.source);
+      Outcome r = idehost({path}, [kilobytes] {
+        struct rlimit limit {
+          static_cast<rlim_t>(kilobytes) << 10, static_cast<rlim_t>(kilobytes) << 10
+        };
+        ::setrlimit(RLIMIT_AS, &limit);
+      });
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(">, constructs nested too deeply."), std::string::npos) << r.err;
+    }
   }
 }
 

@@ -223,7 +223,7 @@ TEST_F(EntryTest, TheStackIsSizedFromTheSource) {
   ifThen += "a:=1 end.";
   // 10000 arms take 20000 levels, 24000 arms 48000.
   for (const Case& c : {Case{small, 40L << 20, 0, "", ""},
-                        Case{small, 512L << 10, 1, noStack, " MB for a stack: Cannot allocate memory."},
+                        Case{small, 128L << 10, 1, noStack, " MB for a stack: Cannot allocate memory."},
                         Case{large, 8L << 20, 0, "", ""},
                         Case{chain(10000), 80L << 20, 0, "", ""},
                         Case{chain(24000), 80L << 20, 0, "", ""},

@@ -174,8 +174,8 @@ bool OutputManager::WritePendingLineBreak(const Token& next) {
 // rule, or into a buffer without room for a block.
 void OutputManager::WriteTokenAnywhere(const Token& token) {
   bool wholeSpan = token.PreSpaces == Token::kKeepSpacing;
-  const char* bytes = wholeSpan ? token.SpanStart : token.TextStart;
-  std::uint32_t length = wholeSpan ? token.SpanLength : token.TextLength;
+  const char* bytes = wholeSpan ? token.SpanStart() : token.TextStart;
+  std::uint32_t length = wholeSpan ? token.SpanLength() : token.TextLength;
   WritePendingLineBreak(token);
   // At a line start the indentation replaces the source's white space.
   if (AtLineStart) {
@@ -183,7 +183,7 @@ void OutputManager::WriteTokenAnywhere(const Token& token) {
     length = token.TextLength;
   }
   WriteText(bytes, static_cast<std::int32_t>(length));
-  sourceBytes_ += static_cast<std::int32_t>(token.SpanLength);
+  sourceBytes_ += static_cast<std::int32_t>(token.SpanLength());
 }
 
 void OutputManager::SetLineBreakFromSource(const char* begin, const char* end) {

@@ -114,8 +114,8 @@ inline void OutputManager::Put(std::int32_t at, const char* bytes, std::uint32_t
 // line: one block copy, and no call.
 inline void OutputManager::WriteToken(const Token& token) {
   const bool wholeSpan = token.PreSpaces == Token::kKeepSpacing;
-  const char* bytes = wholeSpan ? token.SpanStart : token.TextStart;
-  const std::uint32_t length = wholeSpan ? token.SpanLength : token.TextLength;
+  const char* bytes = wholeSpan ? token.SpanStart() : token.TextStart;
+  const std::uint32_t length = wholeSpan ? token.SpanLength() : token.TextLength;
   if (PendingLineBreak || AtLineStart || length == 0 || !BlockFits(bytes, length, used_)) {
     WriteTokenAnywhere(token);
     return;
@@ -123,7 +123,7 @@ inline void OutputManager::WriteToken(const Token& token) {
   std::memcpy(buffer_ + used_, bytes, kBlock);
   used_ += static_cast<std::int32_t>(length);
   AtLineStart = bytes[length - 1] == '\n';
-  sourceBytes_ += static_cast<std::int32_t>(token.SpanLength);
+  sourceBytes_ += static_cast<std::int32_t>(token.SpanLength());
 }
 
 }  // namespace engine

@@ -191,7 +191,7 @@ const char* Token::FirstIndentedCommentLine() const {
 // set it anew at every run.
 std::uint32_t Token::CommentStripWidth(bool atLineStart, const char* line) const {
   const char* const end = TextStart + TextLength;
-  return atLineStart ? LeadingBlanks(SpanStart, end) : LeadingBlanks(FirstTextLine(line, end), end);
+  return atLineStart ? LeadingBlanks(SpanStart(), end) : LeadingBlanks(FirstTextLine(line, end), end);
 }
 
 namespace {
@@ -217,7 +217,7 @@ void Token::OutputMultiLineComment() {
   const char* lineEnd = EndOfLine(line, end);
   // After code the comment keeps one blank of the white space before it: glued
   // to the code it would read as part of it.
-  if (!atLineStart && PreSpaces == kKeepSpacing && TextStart != SpanStart) out.WriteSpaces(1);
+  if (!atLineStart && PreSpaces == kKeepSpacing && LeadLength != 0) out.WriteSpaces(1);
   out.WriteText(line, static_cast<std::int32_t>(lineEnd - line));
   for (line = lineEnd; line < indented; line = lineEnd) {
     lineEnd = EndOfLine(line, end);
@@ -286,9 +286,9 @@ std::string_view Token::ExtractDefineName() const {
 std::int32_t Token::WrittenWidth() const {
   if (PreSpaces == kKeepSpacing) {
     // After code a comment over lines keeps one blank of its white space.
-    if (Kind == kKindBlockComment && TextStart != SpanStart && HasLineBreak())
+    if (Kind == kKindBlockComment && LeadLength != 0 && HasLineBreak())
       return 1 + static_cast<std::int32_t>(TextLength);
-    return static_cast<std::int32_t>(SpanLength);
+    return static_cast<std::int32_t>(SpanLength());
   }
   return std::max<std::int32_t>(PreSpaces, 0) + static_cast<std::int32_t>(TextLength);
 }
@@ -325,15 +325,14 @@ const char* Token::FirstNonBlank(const char* start, const char* end, std::uint32
 }
 
 GeneratedToken::GeneratedToken(std::string_view text, TokenKind kind, TokenClass cls)
-    : Token(nullptr, nullptr, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(text.size()), kind,
-            cls) {
+    : Token(nullptr, nullptr, static_cast<std::uint32_t>(text.size()), kind, cls) {
   char* storage = inline_;
   if (TextLength > kInlineCapacity) {
     storage = heap_ = new (std::nothrow) char[TextLength];
     if (!storage) fail("Not enought memory available for Generated Token");
   }
   if (!text.empty()) std::memcpy(storage, text.data(), text.size());
-  SpanStart = TextStart = storage;
+  TextStart = storage;
 }
 
 GeneratedToken::~GeneratedToken() {
@@ -345,9 +344,8 @@ GeneratedToken* GeneratedToken::NewLineBreak() {
 }
 
 CopiedToken::CopiedToken(Token& model)
-    : Token(model.PreSpaces == kKeepSpacing ? model.SpanStart : model.TextStart, model.TextStart,
-            model.PreSpaces == kKeepSpacing ? model.SpanLength : model.TextLength, model.TextLength, model.Kind,
-            model.Class),
+    : Token(model.PreSpaces == kKeepSpacing ? model.SpanStart() : model.TextStart, model.TextStart, model.TextLength,
+            model.Kind, model.Class),
       Model(&model) {
   model.SkipOutput = true;
 }

@@ -86,7 +86,11 @@ class Token : public Node {
   static const char* FirstNonBlank(const char* start, const char* end, std::uint32_t limit);
 
   std::string_view Text() const { return {TextStart, TextLength}; }
-  std::string_view Span() const { return {SpanStart, SpanLength}; }
+  std::string_view Span() const { return {SpanStart(), SpanLength()}; }
+  // The span ends where the text does: it is the white space before the
+  // text, then the text.
+  char* SpanStart() const { return TextStart - LeadLength; }
+  std::uint32_t SpanLength() const { return LeadLength + TextLength; }
 
   TokenKind Kind;
   TokenClass Class;
@@ -99,20 +103,17 @@ class Token : public Node {
   bool Anchor : 1 = false;
   bool Anchored : 1 = false;
   std::int16_t PreSpaces = kKeepSpacing;
-  char* SpanStart;
   char* TextStart;
-  std::uint32_t SpanLength;
+  std::uint32_t LeadLength;  // the white space before the text
   std::uint32_t TextLength;
 
  protected:
-  Token(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength, TokenKind kind,
-        TokenClass cls)
+  Token(char* spanStart, char* textStart, std::uint32_t textLength, TokenKind kind, TokenClass cls)
       : Node(kToken),
         Kind(kind),
         Class(cls == kClassFromKind ? ClassFromKind(kind) : cls),
-        SpanStart(spanStart),
         TextStart(textStart),
-        SpanLength(spanLength),
+        LeadLength(static_cast<std::uint32_t>(textStart - spanStart)),
         TextLength(textLength) {}
 
  private:
@@ -128,9 +129,9 @@ class Token : public Node {
 // tokenizer for a collapsed inactive region.
 class ScannedToken final : public Token {
  public:
-  ScannedToken(char* spanStart, char* textStart, std::uint32_t spanLength, std::uint32_t textLength, TokenKind kind,
+  ScannedToken(char* spanStart, char* textStart, std::uint32_t textLength, TokenKind kind,
                TokenClass cls = kClassFromKind)
-      : Token(spanStart, textStart, spanLength, textLength, kind, cls) {
+      : Token(spanStart, textStart, textLength, kind, cls) {
     Plain = true;
   }
 };
@@ -169,6 +170,8 @@ bool WouldReadAsOne(char before, char after);
 
 // Scanned tokens are released as a bare Token, so they must be one in size.
 static_assert(sizeof(ScannedToken) == sizeof(Token));
+// A source holds a token for every few bytes: they are kept small.
+static_assert(sizeof(Token) <= 5 * sizeof(void*));
 
 // Destroys a node that is no longer in a tree. A scanned token has nothing
 // to clean up, and trees are mostly such tokens, so it goes back to the pool

@@ -317,7 +317,6 @@ TEST(Token, ClassifiesConditionalDirectives) {
     // Made directly: the tokenizer would act on the directive.
     std::string buffer = c.text;
     ScannedToken t(buffer.data(), buffer.data(), static_cast<std::uint32_t>(buffer.size()),
-                   static_cast<std::uint32_t>(buffer.size()),
                    buffer.starts_with("//") ? kKindLineComment : kKindBlockComment);
     EXPECT_EQ(t.IsDirective(), c.code != kDirectiveNone);
     EXPECT_EQ(t.DirectiveCode, c.code);
@@ -343,8 +342,7 @@ TEST(Token, ExtractsTheDefineName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::string buffer = c.text;
-    ScannedToken t(buffer.data(), buffer.data(), static_cast<std::uint32_t>(buffer.size()),
-                   static_cast<std::uint32_t>(buffer.size()), kKindBlockComment);
+    ScannedToken t(buffer.data(), buffer.data(), static_cast<std::uint32_t>(buffer.size()), kKindBlockComment);
     if (c.name) {
       EXPECT_EQ(t.ExtractDefineName(), c.name);
       EXPECT_EQ(t.DefineName(), c.name);
@@ -403,9 +401,9 @@ TEST(TokenPool, ReservesAboutWhatItUses) {
 
 TEST(Node, DeleteNextUnlinksAndDestroys) {
   std::string text = "abc";
-  auto* a = new ScannedToken(text.data(), text.data(), 1, 1, kKindIdentifier);
-  a->Next = new ScannedToken(text.data() + 1, text.data() + 1, 1, 1, kKindIdentifier);
-  a->Next->Next = new ScannedToken(text.data() + 2, text.data() + 2, 1, 1, kKindIdentifier);
+  auto* a = new ScannedToken(text.data(), text.data(), 1, kKindIdentifier);
+  a->Next = new ScannedToken(text.data() + 1, text.data() + 1, 1, kKindIdentifier);
+  a->Next->Next = new ScannedToken(text.data() + 2, text.data() + 2, 1, kKindIdentifier);
   Node* c = a->Next->Next;
   a->DeleteNext();
   EXPECT_EQ(a->Next, c);

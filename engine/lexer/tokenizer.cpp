@@ -65,8 +65,7 @@ Tokenizer::~Tokenizer() {
     input_.SpanStart = r.SpanStart;  // the white space after the last token
     return nullptr;
   }
-  return new ScannedToken(r.SpanStart, r.TextStart, static_cast<std::uint32_t>(r.TextEnd - r.SpanStart),
-                          static_cast<std::uint32_t>(r.TextEnd - r.TextStart), r.Kind);
+  return new ScannedToken(r.SpanStart, r.TextStart, static_cast<std::uint32_t>(r.TextEnd - r.TextStart), r.Kind);
 }
 
 Token* Tokenizer::ScanRaw() { return Scan(); }
@@ -256,9 +255,8 @@ void Tokenizer::MashTokens(std::size_t skipStart) {
   Token* first = pending_[skipStart];
   Token* last = pending_.back();
   char* end = last->TextStart + last->TextLength;
-  Token* mashed =
-      new ScannedToken(first->SpanStart, first->TextStart, static_cast<std::uint32_t>(end - first->SpanStart),
-                       static_cast<std::uint32_t>(end - first->TextStart), kKindBlockComment);
+  Token* mashed = new ScannedToken(first->SpanStart(), first->TextStart, static_cast<std::uint32_t>(end - first->TextStart),
+                                   kKindBlockComment);
   for (std::size_t i = skipStart; i < pending_.size(); ++i) delete pending_[i];
   pending_.resize(skipStart);
   pending_.push_back(mashed);  // no reallocation: the vector just shrank

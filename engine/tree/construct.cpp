@@ -187,7 +187,7 @@ void Construct::DumpTree() const {
     if (t.Class == kClassNewline)
       std::printf("TK_NEWLINE");
     else
-      std::printf("%.*s", static_cast<int>(t.SpanLength), t.SpanStart);
+      std::printf("%.*s", static_cast<int>(t.SpanLength()), t.SpanStart());
   }
   for (const Node* child = FirstChild; child; child = child->Next)
     if (!child->IsToken()) static_cast<const Construct*>(child)->DumpTree();

@@ -31,15 +31,16 @@ void SetContextConstructId(std::int16_t id);
 // block two, a nested record four.
 inline constexpr int kMaxNestingDepth = 50000;
 // The stack a level may take: parse, layout and destruction of a tree walk
-// it by recursion. A level was measured at 90 to 150 bytes in the optimised
-// build (blocks, statements, else-if chains, records, classes, arrays,
-// nested routines) and up to 630 under the address sanitizer; the budget
-// leaves room for other compilers. The optimised build keeps it small, so
-// that a stack for the nesting limit (19.4 MB) still leaves room for the
-// tokens where the address space is limited.
+// it by recursion. A level was measured at 70 to 143 bytes in the optimised
+// build of GCC and 63 to 149 with Clang (blocks, statements, loops, try,
+// case, else-if chains, records and their variants, arrays, nested routines;
+// a source past the nesting limit and one just within it), and up to 630
+// under the address sanitizer; the budget is over twice the most of these,
+// and small, so that a stack for the nesting limit (15.5 MB) leaves room for
+// the tokens where the address space is limited.
 // (Sanitizer builds turn the token pool off: token_pool.h.)
 #if defined(__OPTIMIZE__) && !defined(QM_TOKEN_POOL_OFF)
-inline constexpr std::size_t kStackBytesPerLevel = 384;
+inline constexpr std::size_t kStackBytesPerLevel = 320;
 #else
 inline constexpr std::size_t kStackBytesPerLevel = 2048;
 #endif
@@ -47,7 +48,7 @@ inline constexpr std::size_t kStackBytesPerLevel = 2048;
 // construct and the calls out to the host. Measured at 12 KB at most in the
 // optimised build and 32 KB under the address sanitizer over Free Pascal's
 // sources.
-inline constexpr std::size_t kStackBytesAroundTree = 1u << 20;
+inline constexpr std::size_t kStackBytesAroundTree = 256u << 10;
 
 // The levels the stack of this call was sized for (kMaxNestingDepth until
 // set), and where that stack lies: its top as the walk begins and its size.

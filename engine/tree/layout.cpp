@@ -34,7 +34,7 @@ const Token* LastWrittenTokenBefore(const Construct& parent, const Node* stop) {
 std::int32_t ColumnAfterLineStart(const Token& base) {
   if (!base.Plain || base.SkipOutput) return -1;
   const char* bufferStart = tokenizer().Input().Buffer;
-  const char* p = base.SpanStart;
+  const char* p = base.SpanStart();
   if (p == bufferStart || p[-1] == '\n') return -1;
   while (p > bufferStart && p[-1] != '\n') --p;
   return static_cast<std::int32_t>(std::min<std::ptrdiff_t>(base.TextStart - p, INT16_MAX));
@@ -120,9 +120,9 @@ const Token* FirstWrittenToken(const Node* node) {
 }
 
 std::int32_t LeadingBlanks(const Token& t) {
-  const char* end = t.SpanStart + t.SpanLength;
-  const char* p = Token::FirstNonBlank(t.SpanStart, end, Token::kBlankLimit);
-  return static_cast<std::int32_t>((p ? p : end) - t.SpanStart);
+  const char* end = t.SpanStart() + t.SpanLength();
+  const char* p = Token::FirstNonBlank(t.SpanStart(), end, Token::kBlankLimit);
+  return static_cast<std::int32_t>((p ? p : end) - t.SpanStart());
 }
 
 std::int16_t LineUpPadding(std::int32_t column, std::int32_t width) {

@@ -11,7 +11,7 @@ namespace {
 // line break (a line comment holds the break that ends its line).
 bool EndsLine(const Token& t) { return t.Class == kClassNewline || (t.Class == kClassComment && t.IsLineBreak()); }
 
-bool HasLeadingWhiteSpace(const Token& t) { return t.SpanStart != t.TextStart; }
+bool HasLeadingWhiteSpace(const Token& t) { return t.LeadLength != 0; }
 
 // Where the tokens after an "@" stand: they belong to the label as long as
 // they follow one another without white space.

@@ -35,7 +35,7 @@ void Expression::Parse(Token* first, int set) {
 }
 
 namespace {
-bool HasLeadingWhiteSpace(const Token& t) { return t.SpanStart != t.TextStart; }
+bool HasLeadingWhiteSpace(const Token& t) { return t.LeadLength != 0; }
 }  // namespace
 
 void VariableIdentifier::Parse(Token* first, int) {

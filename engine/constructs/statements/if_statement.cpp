@@ -37,7 +37,6 @@ void IfStatement::Parse(Token* first, int set) {
   Token* t = NextCodeToken(*this);
   if (t->Kind != kKindThen) Reject(t, "Parsing Error in <If Statement>, THEN expected but not found.");
   AppendChild(t);
-  ThenToken = t;
   ParseChild<Statement>(NextCodeToken(*this), ThenPartSet(set));
   t = NextCodeToken(*this);
   if (t->Kind == kKindElse) {
@@ -55,9 +54,12 @@ void IfStatement::Manipulate() {
   const FormatOptions& o = options();
   const std::int16_t elseOption = o.value(Option::IfElseOption);
 
-  auto* thenPart = static_cast<Statement*>(ThenToken ? FindConstructFrom(ThenToken->Next, CON_STATEMENT) : nullptr);
+  // The condition is a construct of its own, so the first "then" among the
+  // children is the statement's.
+  Token* const thenToken = FindToken(kKindThen);
+  auto* thenPart = static_cast<Statement*>(thenToken ? FindConstructFrom(thenToken->Next, CON_STATEMENT) : nullptr);
   if (!thenPart) fail("Manipulation Error in <If Statement>, missing then <statement part>.");
-  thenPart->PlaceStatementPart(*this, *ThenToken);
+  thenPart->PlaceStatementPart(*this, *thenToken);
 
   Token* elseToken = FindTokenFrom(thenPart->Next, kKindElse);
   Statement* elsePart = nullptr;
@@ -70,7 +72,7 @@ void IfStatement::Manipulate() {
     Id = CON_IF_STATEMENT;
   }
 
-  RebaseContinuationLines(FirstToken(), ThenToken);
+  RebaseContinuationLines(FirstToken(), thenToken);
 
   OutputManager& out = output();
   const std::int16_t elseIndent = o.value(Option::IfElse);

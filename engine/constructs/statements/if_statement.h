@@ -13,8 +13,6 @@ class IfStatement final : public Construct {
   IfStatement() : Construct(CON_IF_STATEMENT) {}
   void Parse(Token* first, int terminationSet) override;
   void Manipulate() override;
-
-  Token* ThenToken = nullptr;
 };
 
 }  // namespace engine
