@@ -675,7 +675,9 @@ TEST_F(IdehostTest, UnderAnAddressSpaceLimitALargeFileFormatsAloneAndInARunAlike
     const bool alone = formats(kilobytes, {&large});
     if (alone && !firstAlone) firstAlone = kilobytes;
     EXPECT_TRUE(alone || !firstAlone) << "formats at " << firstAlone << " KB, refused at " << kilobytes << " KB";
-    if (alone) EXPECT_TRUE(formats(kilobytes, {&small, &small, &large})) << "formats alone, refused after two files";
+    if (alone) {
+      EXPECT_TRUE(formats(kilobytes, {&small, &small, &large})) << "formats alone, refused after two files";
+    }
   }
   EXPECT_GT(firstAlone, 0) << "formats at no limit tried";
 }
