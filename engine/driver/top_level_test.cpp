@@ -8,27 +8,14 @@
 #include <string>
 
 #include "engine/driver/top_level.h"
-#include "engine/entry/callbacks.h"
 #include "engine/entry/engine_error.h"
 #include "engine/entry/parser.h"
+#include "engine/entry/text_callbacks.h"
 #include "engine/tree/construct.h"
 #include "tests/test_support.h"
 
 namespace engine {
 namespace {
-
-std::string gSource;
-
-std::int32_t ProvideSource(char* buffer, std::int32_t capacity) {
-  auto n = std::min<std::int32_t>(static_cast<std::int32_t>(gSource.size()), capacity - 1);
-  std::memcpy(buffer, gSource.data(), static_cast<std::size_t>(n));
-  return n;
-}
-std::int32_t ProvideDefines(char* buffer, std::int32_t) {
-  std::strcpy(buffer, "WIN32,VER90");
-  return 0;
-}
-bool Discard(char*, std::int32_t, std::int32_t) { return true; }
 
 struct Dispatch {
   const char* source;
@@ -43,9 +30,8 @@ class TopLevelDispatch : public ::testing::TestWithParam<Dispatch> {
 
 TEST_P(TopLevelDispatch, StartsTheConstructOfTheKeyword) {
   const Dispatch& d = GetParam();
-  gSource = d.source;
-  gCallbacks = Callbacks{ProvideSource, Discard, ProvideDefines};
-  Parser parser(static_cast<std::int32_t>(gSource.size()) + 1, 32000);
+  testing_text::UseSource(d.source);
+  Parser parser(static_cast<std::int32_t>(std::strlen(d.source)) + 1, 32000);
   EXPECT_THROW(ParseTopLevel(parser), EngineMessage);
   auto* started = static_cast<Construct*>(parser.PendingConstruct);
   ASSERT_NE(started, nullptr);

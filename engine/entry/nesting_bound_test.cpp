@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/entry/callbacks.h"
 #include "engine/entry/parser.h"
+#include "engine/entry/text_callbacks.h"
 #include "engine/tree/construct.h"
 #include "platform/message_box.h"
 #include "tests/test_support.h"
@@ -19,23 +19,9 @@
 namespace engine {
 namespace {
 
-std::string gSource;
-
-std::int32_t ProvideSource(char* buffer, std::int32_t capacity) {
-  auto n = std::min<std::int32_t>(static_cast<std::int32_t>(gSource.size()), capacity - 1);
-  std::memcpy(buffer, gSource.data(), static_cast<std::size_t>(n));
-  return n;
-}
-std::int32_t ProvideDefines(char* buffer, std::int32_t) {
-  std::strcpy(buffer, "WIN32,VER90");
-  return 0;
-}
-bool Discard(char*, std::int32_t, std::int32_t) { return true; }
-
 // The deepest level a whole engine call over source reaches.
 int DeepestLevelOfACall(const std::string& source) {
-  gSource = source;
-  gCallbacks = Callbacks{ProvideSource, Discard, ProvideDefines};
+  testing_text::UseSource(source);
   Parser parser(static_cast<std::int32_t>(source.size()) + 1, 32000);
   parser.Run();
   return DeepestNestingReached();
