@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/registry_database.h"
 #include "tests/test_support.h"
 
 using platform::registry::Hive;
@@ -914,3 +916,91 @@ TEST_F(RegistryTest, AKeyOnlyTheOverlayHoldsIsGoneWithIt) {
   EXPECT_FALSE(key->value("RootDir"));
   EXPECT_FALSE(Key::open(Hive::LocalMachine, "Software\\Ide"));
 }
+
+namespace {
+
+// What the open step hook does: rename `from` to `to` at `step`, then plant
+// another store where the checked one was.
+struct FolderMove {
+  const char* step = nullptr;
+  std::string from, to, planted;
+  int plantedWatch = -1;
+};
+FolderMove gMove;
+
+void moveAtStep(const char* step) {
+  if (std::string(step) != gMove.step) return;
+  std::filesystem::rename(gMove.from, gMove.to);
+  makeEarlierDatabase(gMove.planted, "DELETE");
+  sqlite3* handle = nullptr;
+  sqlite3_open(gMove.planted.c_str(), &handle);
+  sqlite3_exec(handle, "UPDATE reg_values SET data = CAST('planted' AS BLOB) WHERE name = 'v'", nullptr, nullptr,
+               nullptr);
+  sqlite3_close(handle);
+  ::chmod(std::filesystem::path(gMove.planted).parent_path().c_str(), 0700);
+  // Whatever is made in the planted store's folder from now on.
+  gMove.plantedWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ::inotify_add_watch(gMove.plantedWatch, std::filesystem::path(gMove.planted).parent_path().c_str(), IN_CREATE);
+}
+
+// The names of the files made in a watched folder so far, in order.
+std::vector<std::string> madeIn(int watch) {
+  std::vector<std::string> names;
+  alignas(struct inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      auto* event = reinterpret_cast<struct inotify_event*>(at);
+      if (event->len > 0) names.emplace_back(event->name);
+      at += sizeof(struct inotify_event) + event->len;
+    }
+  }
+  return names;
+}
+
+// The store is opened, read and written in the folder that was checked,
+// with its log and journal beside it: a folder above it renamed after the
+// check, and another store put where it was, are never met.
+TEST_F(RegistryTest, TheStoreIsOpenedInTheFolderThatWasChecked) {
+  struct Row {
+    const char* step;  // when the folder above the store is renamed
+    bool earlier;      // a store in rollback mode: its first write makes a journal
+  };
+  for (const Row row : {Row{"checked", false}, Row{"checked", true}, Row{"opened", false}, Row{"opened", true}}) {
+    SCOPED_TRACE(std::string(row.step) + (row.earlier ? ", an earlier store" : ", a new store"));
+    const std::string base = sandbox.root() + "/" + row.step + (row.earlier ? "-earlier" : "-new");
+    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    std::filesystem::create_directories(folder());
+    ::chmod(folder().c_str(), 0700);
+    if (row.earlier) makeEarlierDatabase(db(), "DELETE");
+    gMove = {row.step, base + "/config", base + "/moved", db()};
+    const std::string checked = base + "/moved/quillomate/registry.db";
+    int ownWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(ownWatch, folder().c_str(), IN_CREATE), 0);
+    platform::registry::database::setOpenStepHook(moveAtStep);
+    platform::registry::reopen();
+    auto key = Key::create(Hive::CurrentUser, "Software\\Kept");
+    platform::registry::database::setOpenStepHook(nullptr);
+    ASSERT_TRUE(key) << platform::registry::openError();
+    ASSERT_TRUE(std::filesystem::exists(checked)) << "the folder was not moved";
+    EXPECT_EQ(key->string("v"), row.earlier ? std::optional<std::string>("4") : std::nullopt);
+    EXPECT_TRUE(key->setString("v", "written")) << platform::registry::lastError();
+    EXPECT_TRUE(std::filesystem::exists(checked + "-wal"));
+    EXPECT_TRUE(std::filesystem::exists(checked + "-shm"));
+    const std::vector<std::string> ownMade = madeIn(ownWatch);
+    if (row.earlier) {
+      EXPECT_NE(std::find(ownMade.begin(), ownMade.end(), "registry.db-journal"), ownMade.end())
+          << "no journal in the checked folder";
+    }
+    EXPECT_EQ(madeIn(gMove.plantedWatch), std::vector<std::string>{}) << "files made beside the planted store";
+    platform::registry::reopen();
+    EXPECT_EQ(queryOf(checked, "SELECT data FROM reg_values WHERE name = 'v' AND key ="
+                               " (SELECT id FROM reg_keys WHERE name = 'Kept')"),
+              "written");
+    EXPECT_EQ(queryOf(gMove.planted, "SELECT data FROM reg_values WHERE name = 'v'"), "planted");
+    EXPECT_EQ(queryOf(gMove.planted, "SELECT COUNT(*) FROM reg_values"), "2") << "the planted store was written";
+    ::close(ownWatch);
+    ::close(gMove.plantedWatch);
+  }
+}
+
+}  // namespace
