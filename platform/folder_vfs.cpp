@@ -1,8 +1,14 @@
 #include "platform/folder_vfs.h"
 
+#include <linux/magic.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "platform/quoted_name.h"
 
 namespace platform {
 namespace {
@@ -33,6 +39,22 @@ const char* folderVfs() {
   if (sqlite3_vfs_register(&gFolderVfsTable, 0) == SQLITE_OK) return kFolderVfs;
   gSystemVfs = nullptr;
   return nullptr;
+}
+
+std::string whyNotReached(const PrivateFolder& folder) {
+  struct stat held {}, reached {};
+  const std::string through = folder.reach(".");
+  int error = 0;
+  if (::fstat(folder.fd(), &held) != 0 || ::stat(through.c_str(), &reached) != 0)
+    error = errno;
+  else if (held.st_dev == reached.st_dev && held.st_ino == reached.st_ino)
+    return {};
+  // Without /proc every such name is missing, although the files are there.
+  struct statfs proc {};
+  if (::statfs("/proc", &proc) != 0 || proc.f_type != PROC_SUPER_MAGIC)
+    return "/proc is not mounted, and the files are opened through /proc/self/fd";
+  return quotedName(through) + " does not lead to the folder " + quotedName(folder.path()) +
+         (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
 }
 
 }  // namespace platform

@@ -16,4 +16,8 @@ namespace platform {
 // SQLite has no file layer to build it on. Not thread-safe on first use.
 const char* folderVfs();
 
+// Empty when the names folder.reach() makes lead to the folder; else why
+// not ("/proc is not mounted, ...").
+std::string whyNotReached(const PrivateFolder& folder);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -81,8 +82,10 @@ void finalizeStatements() {
 // Caller holds gMutex. Notes a failed statement of the open connection; a
 // write transaction it happened in is spoilt.
 void noteError(sqlite3* handle, int code, const char* text = nullptr) {
-  gLastError = handle ? describe(databasePath(), code, text ? text : sqlite3_errmsg(handle), 0)
-                      : (gOpenError.empty() ? databasePath() + ": not open" : gOpenError);
+  std::uint64_t limit = handle && !text ? database::sizeLimitMet(gFolder, code, sqlite3_system_errno(handle)) : 0;
+  gLastError = limit != 0 ? describe(databasePath(), code, database::sizeLimitText(limit) + " leaves no room for the change", EFBIG)
+               : handle   ? describe(databasePath(), code, text ? text : sqlite3_errmsg(handle), 0)
+                          : (gOpenError.empty() ? databasePath() + ": not open" : gOpenError);
   if (gWriteScopes > 0 && !gWriteFailed) {
     gWriteFailed = true;
     gWriteError = gLastError;
@@ -533,8 +536,11 @@ void clearOverlayValue(Hive hive, std::string_view keyPath, std::string_view nam
 }
 
 std::string databasePath() {
-  UserFolder config = configFolder();
-  return config.path.empty() ? std::string() : config.path + "/quillomate/registry.db";
+  std::string folder = configFolder().path;
+  if (folder.empty()) return {};
+  // The root's files are "/name", not "//name".
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return folder + "/quillomate/registry.db";
 }
 
 void reopen() {

@@ -21,11 +21,11 @@
 
 namespace platform::registry::database {
 
-namespace {
-
 std::string sizeLimitText(std::uint64_t limit) {
   return "the file-size limit (ulimit -f) of " + std::to_string(limit) + " bytes";
 }
+
+namespace {
 
 // AUTOINCREMENT: the id of a deleted key is never given to another one, so
 // a handle on a deleted key stays stale.
@@ -135,6 +135,7 @@ class Opening {
     if (!folder_.ok()) return refuse(describe(path_, SQLITE_CANTOPEN, folder_.failure(), folder_.error()));
     vfs_ = folderVfs();
     if (!vfs_) return refuse(path_ + ": SQLite's file layer cannot be used");
+    if (std::string why = whyNotReached(folder_); !why.empty()) return refuse(path_ + ": " + why);
     return true;
   }
 
@@ -283,6 +284,8 @@ class Opening {
     if ((code & 0xFF) != SQLITE_CANTOPEN && (code & 0xFF) != SQLITE_IOERR) sysErr = 0;
     struct stat st {};
     if (::fstatat(folder_.fd(), folder_.name().c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) sysErr = EISDIR;
+    if (std::uint64_t limit = sizeLimitMet(folder_, code, sysErr); limit != 0)
+      return refuse(describe(path_, code, sizeLimitText(limit) + " leaves no room for it", EFBIG));
     return refuse(describe(path_, code, std::move(text), sysErr));
   }
 
@@ -380,6 +383,21 @@ int rebuildKeys(sqlite3* handle, std::string& error) {
   }
   exec(handle, "PRAGMA foreign_keys = ON");
   return rc;
+}
+
+std::uint64_t sizeLimitMet(const PrivateFolder& folder, int code, int sysErr) {
+  if ((code & 0xFF) != SQLITE_IOERR && (code & 0xFF) != SQLITE_FULL) return 0;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  if (sysErr == EFBIG) return limit.rlim_cur;
+  // SQLite keeps the system's error only until its next call.
+  for (const char* suffix : {"", "-journal", "-wal"}) {
+    struct stat st {};
+    if (::fstatat(folder.fd(), (folder.name() + suffix).c_str(), &st, 0) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<rlim_t>(st.st_size) >= limit.rlim_cur)
+      return limit.rlim_cur;
+  }
+  return 0;
 }
 
 void stopWaiting() { gStopWaiting = true; }

@@ -54,6 +54,13 @@ int switchToWal(sqlite3* handle);
 // SQLite's words.
 int rebuildKeys(sqlite3* handle, std::string& error);
 
+// The file-size limit (ulimit -f) in bytes, when it is why a write failed
+// with `code` and the system's `sysErr`: the system said so, or the
+// database or a companion has grown to the limit; else 0.
+std::uint64_t sizeLimitMet(const PrivateFolder& folder, int code, int sysErr);
+// "the file-size limit (ulimit -f) of <limit> bytes"
+std::string sizeLimitText(std::uint64_t limit);
+
 // No lock is waited for from now on (see registry::stopWaiting).
 void stopWaiting();
 

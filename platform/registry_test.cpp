@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <grp.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -918,6 +920,90 @@ TEST_F(RegistryTest, AKeyOnlyTheOverlayHoldsIsGoneWithIt) {
 }
 
 namespace {
+
+// The config folder and the store's names are joined by one slash, also
+// where the config folder is the root.
+TEST_F(RegistryTest, ThePathOfTheStoreHasNoDoubledSlash) {
+  for (const auto& [config, expected] : {std::pair{"/", "/quillomate/registry.db"},
+                                         std::pair{"/a/b/", "/a/b/quillomate/registry.db"}}) {
+    ::setenv("XDG_CONFIG_HOME", config, 1);
+    EXPECT_EQ(platform::registry::databasePath(), expected) << config;
+  }
+}
+
+// Runs `check` in a child with SIGXFSZ ignored, as idehost runs, under a
+// file-size limit of `limit` bytes; true when it returned true.
+bool underFileSizeLimit(rlim_t limit, const std::function<bool()>& check) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
+    platform::registry::reopen();
+    ::_exit(check() ? 0 : 1);
+  }
+  return childSucceeded(pid);
+}
+
+// A file-size limit that leaves no room for the store, or for a change to
+// it, is named as the reason, not as a disk I/O error.
+TEST_F(RegistryTest, AFileSizeLimitThatStopsTheStoreIsNamed) {
+  // The first run: no store yet, and the limit leaves no room for its tables.
+  EXPECT_TRUE(underFileSizeLimit(16384, [] {
+    bool refused = !Key::create(Hive::CurrentUser, "K");
+    std::string why = platform::registry::openError();
+    if (refused && why == platform::registry::databasePath() +
+                              ": the file-size limit (ulimit -f) of 16384 bytes leaves no room for it (File too large)")
+      return true;
+    std::cerr << "said: " << why << "\n";
+    return false;
+  }));
+  platform::registry::reopen();
+  ASSERT_TRUE(Key::create(Hive::CurrentUser, "K")) << "the next run makes it";
+  // A store too large to be read as it stands under the limit, and a change
+  // that would take it past the limit.
+  ASSERT_TRUE(Key::open(Hive::CurrentUser, "K")->setString("big", std::string(40000, 'b')));
+  platform::registry::reopen();
+  const auto size = static_cast<rlim_t>(std::filesystem::file_size(db()));
+  const std::string before = testing_support::readFile(db());
+  EXPECT_TRUE(underFileSizeLimit(size, [size] {
+    auto key = Key::open(Hive::CurrentUser, "K");
+    bool refused = key && !key->setString("bigger", std::string(2 * size, 'c'));
+    std::string why = platform::registry::lastError();
+    if (refused && why == platform::registry::databasePath() + ": the file-size limit (ulimit -f) of " +
+                              std::to_string(size) + " bytes leaves no room for the change (File too large)")
+      return true;
+    std::cerr << "said: " << why << "\n";
+    return false;
+  }));
+  EXPECT_TRUE(testing_support::readFile(db()) == before);
+  EXPECT_FALSE(Key::open(Hive::CurrentUser, "K")->value("bigger"));
+}
+
+// The store's files are opened through /proc/self/fd: without /proc, what
+// is missing is /proc, not the store.
+TEST_F(RegistryTest, WithoutProcTheStoreSaysSo) {
+  storeValue();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // A mount namespace of its own, where /proc is gone.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::umount2("/proc", MNT_DETACH) != 0)
+      ::_exit(77);
+    platform::registry::reopen();
+    bool refused = !Key::open(Hive::CurrentUser, "K");
+    std::string why = platform::registry::openError();
+    if (refused && why == platform::registry::databasePath() +
+                              ": /proc is not mounted, and the files are opened through /proc/self/fd")
+      ::_exit(0);
+    std::cerr << "said: " << why << "\n";
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 // What the open step hook does: rename `from` to `to` at `step`, then plant
 // another store where the checked one was.
