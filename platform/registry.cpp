@@ -83,9 +83,12 @@ void finalizeStatements() {
 // write transaction it happened in is spoilt.
 void noteError(sqlite3* handle, int code, const char* text = nullptr) {
   std::uint64_t limit = handle && !text ? database::sizeLimitMet(gFolder, code, sqlite3_system_errno(handle)) : 0;
-  gLastError = limit != 0 ? describe(databasePath(), code, database::sizeLimitText(limit) + " leaves no room for the change", EFBIG)
-               : handle   ? describe(databasePath(), code, text ? text : sqlite3_errmsg(handle), 0)
-                          : (gOpenError.empty() ? databasePath() + ": not open" : gOpenError);
+  if (limit != 0)
+    gLastError = describe(databasePath(), code, database::sizeLimitText(limit) + " leaves no room for the change", EFBIG);
+  else if (handle)
+    gLastError = describe(databasePath(), code, text ? text : sqlite3_errmsg(handle), 0);
+  else
+    gLastError = gOpenError.empty() ? databasePath() + ": not open" : gOpenError;
   if (gWriteScopes > 0 && !gWriteFailed) {
     gWriteFailed = true;
     gWriteError = gLastError;

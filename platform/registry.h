@@ -5,6 +5,7 @@
 // companions are opened in exactly the folder that was checked. Key and value
 // names compare without regard to (ASCII) case and keep their first spelling;
 // the default value has the empty name. Every write is one transaction.
+// The SQLite layer under it is platform/registry_database.h.
 //
 // Opening the database writes nothing once it holds the schema, so a
 // read-only database is read, and a writer's lock held by another process
