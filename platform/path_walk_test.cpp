@@ -8,10 +8,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/quoted_name.h"
@@ -162,6 +165,45 @@ TEST(PathWalkTest, ALinkIsFollowedUnlessAnotherUsersLinkLiesWhereAnotherUserMayW
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
   }
+}
+
+// The link followed is the link checked: while another user's link to a
+// victim's folder and the user's own link to its own folder take turns at
+// one name in a sticky folder, no walk ever reaches the victim's folder.
+TEST(PathWalkTest, TheLinkReadIsTheLinkChecked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a link to another user";
+  testing_support::Sandbox sandbox;
+  const std::string own = sandbox.root() + "/own", victim = sandbox.root() + "/victim";
+  const std::string shared = sandbox.root() + "/shared", link = shared + "/d";
+  for (const std::string& folder : {own, victim}) {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    testing_support::writeFile(folder + "/U.pas", "");
+  }
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    const std::string next = link + ".next";
+    for (bool theirs = true; !done; theirs = !theirs) {
+      ::unlink(next.c_str());
+      if (::symlink((theirs ? victim : own).c_str(), next.c_str()) == 0 &&
+          ::lchown(next.c_str(), theirs ? 1234 : 0, theirs ? 1234 : 0) == 0)
+        ::rename(next.c_str(), link.c_str());
+    }
+  });
+  int followed = 0, refused = 0, intoVictim = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int run = 0; (run < 3000 || followed == 0 || refused == 0) && std::chrono::steady_clock::now() < deadline; ++run) {
+    platform::WalkedPath walked = platform::walkPath(link + "/U.pas", {.file = true});
+    if (walked.ok() && walked.path() == victim) ++intoVictim;
+    else if (walked.ok()) ++followed;
+    else if (!walked.refusal().empty()) ++refused;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(intoVictim, 0) << "another user's link was followed";
+  EXPECT_GT(followed, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // What a path names, as the system would open it: ".." leaves the folder a
