@@ -318,6 +318,7 @@ class PathWalk {
 
   // The folder the walk ends in may hold the user's private files.
   bool mayHoldPrivateFiles() {
+    if (fileLinkFollowed_) named_ = "the folder " + quotedName(shown_);
     struct stat st {};
     if (::fstat(at_, &st) != 0) return fail("cannot open the folder " + quotedName(shown_), errno);
     if (!runningUserOrRoot(st.st_uid)) return refuse(named_ + " belongs to another user " + uidOf(st.st_uid));
@@ -362,8 +363,10 @@ class PathWalk {
     target.resize(static_cast<std::size_t>(n));
     if (target.empty()) return fail("cannot follow the link " + quotedName(shownLink), ENOENT);
     // A file's own link: the folder checked is its target's.
-    if (last)
+    if (last) {
       named_ = "the folder " + quotedName(parentPath(target.front() == '/' ? target : joinedPath(shown_, target)));
+      fileLinkFollowed_ = true;
+    }
     std::vector<std::string> names = namesOf(target);
     rest_.insert(rest_.end(), names.rbegin(), names.rend());
     // A target that names a folder ("x/", "x/..") leaves no file name last.
@@ -390,6 +393,7 @@ class PathWalk {
   const WalkRules rules_;
   bool file_ = false;
   bool folderNamed_ = false;  // a file walk of a path that names a folder
+  bool fileLinkFollowed_ = false;
   int at_ = -1;
   std::string shown_;  // where the walk is
   std::string named_;  // the folder, as messages name it
