@@ -12,7 +12,6 @@
 #include <filesystem>
 
 #include "platform/quoted_name.h"
-#include "platform/regular_file.h"
 #include "ide/host/followed_links.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
