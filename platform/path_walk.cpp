@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -362,6 +364,17 @@ class PathWalk {
       return fail("cannot read the link " + quotedName(shownLink), n < 0 ? err : ENAMETOOLONG);
     target.resize(static_cast<std::size_t>(n));
     if (target.empty()) return fail("cannot follow the link " + quotedName(shownLink), ENOENT);
+    // A link of /proc/<pid>/fd to a pipe or socket ("pipe:[1234]") names no
+    // path: the file is what the system finds through it, for the open to
+    // take or refuse. Such links are the running user's or the superuser's.
+    struct statfs fs {};
+    if (last && target.front() != '/' && ::fstatfs(at_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC &&
+        ::fstatat(at_, name.c_str(), &result_.file_, 0) == 0 && !S_ISDIR(result_.file_.st_mode)) {
+      result_.name_ = name;
+      result_.found_ = true;
+      rest_.clear();
+      return true;
+    }
     // A file's own link: the folder checked is its target's.
     if (last) {
       named_ = "the folder " + quotedName(parentPath(target.front() == '/' ? target : joinedPath(shown_, target)));

@@ -328,6 +328,19 @@ TEST_F(HostTest, AFileReplacedBetweenTheWalkAndTheOpenIsNotRead) {
   if (fd >= 0) ::close(fd);
 }
 
+// A descriptor's link in /proc names a pipe, not a path: the pipe is
+// refused unopened, as any pipe is.
+TEST_F(HostTest, APipeReachedThroughProcIsNotARegularFile) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+  idehost::Host host({2, {}, {}});
+  EXPECT_FALSE(host.openFile(path));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open file " + path + ": not a regular file."});
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 TEST_F(HostTest, APathWithAControlCharacterIsQuotedInEveryBox) {
   idehost::Host host({2, {}, {}});
   std::string dir = sandbox.root() + "/a\nb\x1b";
