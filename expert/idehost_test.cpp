@@ -954,10 +954,12 @@ TEST_F(IdehostTest, ASmallStackLimitCrashesNothing) {
   }
 }
 
-// In a folder every user may write with the sticky bit (/tmp), a link is
-// followed only when it belongs to the running user or to the folder's
-// owner, whatever the kernel's fs.protected_symlinks says: each link on the
-// way counts, the file's name, a folder before it, a link inside a link.
+// A link is followed when it belongs to the running user or the
+// superuser, or when no other user may write its folder, whatever the
+// kernel's fs.protected_symlinks says: another user's link where another
+// user may write (/tmp) is not, wherever it stands in the path as given:
+// the file's name, a folder before it, a folder before "..", a link inside
+// a link.
 TEST_F(IdehostTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a link to another user";
   const uid_t other = 1234;
@@ -967,16 +969,20 @@ TEST_F(IdehostTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     mode_t folderMode;
     uid_t folderOwner, linkOwner;
     std::string link, target, path;  // in the shared folder; the path given
-    bool followed;
+    std::string writers;             // who else may write the folder; empty: followed
   };
   // `%` stands for the victim's folder.
   const std::vector<Case> cases = {
-      {"another user's link to a file", 01777, 0, other, "x.pas", "%/R.pas", "x.pas", false},
-      {"the running user's link", 01777, 0, 0, "x.pas", "%/R.pas", "x.pas", true},
-      {"the folder owner's link", 01777, other, other, "x.pas", "%/R.pas", "x.pas", true},
-      {"another user's link to a folder on the way", 01777, 0, other, "d", "%", "d/R.pas", false},
-      {"another user's link inside a link", 01777, 0, other, "theirs", "%/R.pas", "mine.pas", false},
-      {"a folder without the sticky bit", 0777, 0, other, "x.pas", "%/R.pas", "x.pas", true},
+      {"another user's link to a file", 01777, 0, other, "x.pas", "%/R.pas", "x.pas", "other users may write (mode 1777)"},
+      {"the running user's link", 01777, 0, 0, "x.pas", "%/R.pas", "x.pas", ""},
+      {"the folder owner's link", 01777, other, other, "x.pas", "%/R.pas", "x.pas", "that belongs to another user (uid 1234)"},
+      {"another user's link to a folder on the way", 01777, 0, other, "d", "%", "d/R.pas", "other users may write (mode 1777)"},
+      {"another user's link before \"..\"", 01777, 0, other, "d", "%", "d/../victim/R.pas",
+       "other users may write (mode 1777)"},
+      {"another user's link inside a link", 01777, 0, other, "theirs", "%/R.pas", "mine.pas",
+       "other users may write (mode 1777)"},
+      {"a folder without the sticky bit", 0777, 0, other, "x.pas", "%/R.pas", "x.pas", "other users may write (mode 0777)"},
+      {"a folder only the superuser may write", 0755, 0, other, "x.pas", "%/R.pas", "x.pas", ""},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -997,18 +1003,42 @@ TEST_F(IdehostTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     }
     const std::string path = shared + "/" + c.path;
     Outcome r = idehost({path});
-    if (c.followed) {
+    if (c.writers.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_NE(readFile(victim), source);
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, platform::quotedName(path) + ":\nidehost: not formatted: " + platform::quotedName(link) +
-                           " is a link of another user (uid 1234) in " + platform::quotedName(shared) +
-                           ", a folder every user may write; it is followed only when it belongs to you or to the "
-                           "folder's owner\n");
+                           " is a link of another user (uid 1234) in " + platform::quotedName(shared) + ", a folder " +
+                           c.writers + "; such a link is followed only in a folder no other user may write\n");
       EXPECT_EQ(readFile(victim), source);
     }
   }
+}
+
+// Under umask 002 with a group of one's own, ~/.config is 0775; a dotfiles
+// manager links the settings folder from there into its own tree. The
+// link is the user's: the settings are read there, and the file formats.
+TEST_F(IdehostTest, ASettingsFolderLinkedByADotfilesManagerIsRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the superuser's group is the one known to have no other user in it";
+  const std::string home = sandbox.root() + "/home", settings = home + "/dotfiles/q/.config/quillomate";
+  std::filesystem::create_directories(settings);
+  ASSERT_EQ(::chmod(settings.c_str(), 0700), 0);
+  std::filesystem::create_directories(home + "/.config");
+  ASSERT_EQ(::chown((home + "/.config").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod((home + "/.config").c_str(), 0775), 0);
+  ASSERT_EQ(::symlink("../dotfiles/q/.config/quillomate", (home + "/.config/quillomate").c_str()), 0);
+  const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  const std::string unit = file("a.pas", source);
+  Outcome r = idehost({unit}, [&] {
+    ::umask(002);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", home.c_str(), 1);
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(readFile(unit), source);
+  EXPECT_TRUE(std::filesystem::exists(settings + "/registry.db"));
 }
 
 // Whatever stops a run, its summary counts every file given.

@@ -228,13 +228,15 @@ int run(const Options& o) {
       int boxesBefore = boxes;
       bool saved = false;
       // Every step works on the file the system opens for the path given.
-      std::string path = idehost::systemPath(file);
-      // A link another user planted in a shared folder leads nowhere: not
-      // even what a save left beside the file it names is looked at. What a
-      // killed save left: its new file holds nothing the user needs; a
-      // backup of the old text is for the user to compare and remove before
-      // the file is formatted again.
-      std::string notFormatted = idehost::refusedLink(path);
+      // A link another user planted where other users may write leads
+      // nowhere, wherever it stands in the path as given: not even what a
+      // save left beside the file it names is looked at. What a killed save
+      // left: its new file holds nothing the user needs; a backup of the old
+      // text is for the user to compare and remove before the file is
+      // formatted again.
+      const platform::WalkedPath walked = idehost::walkToFile(file);
+      const std::string& path = walked.shown();
+      std::string notFormatted = walked.refusal();
       if (notFormatted.empty()) {
         idehost::removeLeftoverTemp(path);
         notFormatted = idehost::leftoverBackup(path);

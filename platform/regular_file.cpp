@@ -40,16 +40,20 @@ const char* fileKind(mode_t mode) {
 }
 
 int openRegularFile(const std::string& path, std::string& reason) {
+  return openRegularFileAt(AT_FDCWD, path, reason);
+}
+
+int openRegularFileAt(int folder, const std::string& path, std::string& reason) {
   // Looked at before it is opened: opening a device may have effects of its
   // own, and opening a FIFO waits for a writer.
   struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0) return failed(reason, errno);
+  if (::fstatat(folder, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return failed(reason, errno);
   bool link = S_ISLNK(named.st_mode);
-  if (link && ::stat(path.c_str(), &named) != 0) return failed(reason, errno);
+  if (link && ::fstatat(folder, path.c_str(), &named, 0) != 0) return failed(reason, errno);
   if (refusedKind(named, reason) != 0) return -1;
   // Should the name change in between, the open still does not wait, and a
   // name that was no link does not become one.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
+  int fd = ::openat(folder, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
   if (fd < 0) return failed(reason, errno);
   // The file opened is the one looked at, and still a regular file.
   struct stat opened {};

@@ -20,5 +20,7 @@ const char* fileKind(mode_t mode);
 // directory") or "it is not a regular file", and errno (EINVAL for a file
 // that is not a regular one, EAGAIN for a name replaced while it was opened).
 int openRegularFile(const std::string& path, std::string& reason);
+// The same for `path` relative to the folder open as `folder`.
+int openRegularFileAt(int folder, const std::string& path, std::string& reason);
 
 }  // namespace platform

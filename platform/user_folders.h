@@ -6,6 +6,9 @@
 // the folder is unknown, and why is said.
 
 #include <string>
+#include <utility>
+
+#include "platform/path_walk.h"
 
 namespace platform {
 
@@ -23,16 +26,14 @@ UserFolder stateFolder();
 // files in it: whatever is renamed or relinked after it was checked, what
 // is opened through it lies in exactly the folder that was checked.
 //
-// The path is walked from the root one name at a time, never letting the
-// system follow a link: a link on the way is followed by the walk itself,
-// and only when no user other than the running one or the superuser can
-// replace it (it belongs to one of them, in a folder no other user may
-// change). Every folder the walk looks a name up in belongs to the running
-// user or the superuser, and may be written by every user only with the
-// sticky bit. The folder itself belongs to the running user or the
-// superuser, and neither its group nor others may write it. A missing
-// folder is made (0700) only once the folder it goes in has passed.
-class PrivateFolder {
+// The path is walked from the root one name at a time (platform/path_walk.h),
+// links followed by the walk's rule. Every folder the walk looks a name up
+// in (the one holding a file's own link too) belongs to the running user or
+// the superuser, and may be written by every user only with the sticky bit.
+// The folder itself belongs to the running user or the superuser, and no
+// other user may write it. A missing folder is made (0700) only once the
+// folder it goes in has passed.
+class PrivateFolder : public WalkedPath {
  public:
   // The folder `path` (absolute), made with the missing ones above it when
   // `make`.
@@ -43,45 +44,9 @@ class PrivateFolder {
   static PrivateFolder holding(const std::string& path, bool make);
 
   PrivateFolder() = default;
-  PrivateFolder(PrivateFolder&& other) noexcept;
-  PrivateFolder& operator=(PrivateFolder&& other) noexcept;
-  ~PrivateFolder();
-
-  bool ok() const { return fd_ >= 0; }
-  // A descriptor of the folder (O_PATH, close-on-exec) for the *at calls;
-  // -1 when not ok().
-  int fd() const { return fd_; }
-  // The folder's path as the walk found it.
-  const std::string& path() const { return path_; }
-  // The file's name in it (holding() alone).
-  const std::string& name() const { return name_; }
-  // A path that reaches `name` in this folder through its descriptor, for
-  // calls that take a path: valid while this object lives.
-  std::string reach(const std::string& name) const;
-
-  // Not ok(): why another user may change the folder, naming it; empty
-  // when the folder could not be reached or made for another reason.
-  const std::string& refusal() const { return refusal_; }
-  // Not ok() and no refusal: what could not be done ("cannot make the
-  // folder X"), and the system's error (ENOENT for a folder not there when
-  // nothing is made).
-  const std::string& failure() const { return failure_; }
-  int error() const { return error_; }
-  // The refusal, or the failure with the system's words; empty when ok().
-  std::string why() const;
 
  private:
-  int fd_ = -1;
-  int error_ = 0;
-  std::string path_, name_, refusal_, failure_;
-  friend class FolderWalk;
+  explicit PrivateFolder(WalkedPath walked) : WalkedPath(std::move(walked)) {}
 };
-
-// Empty when the folder may hold the user's private files (see
-// PrivateFolder), or is not there; else why not, naming the folder.
-std::string notPrivate(const std::string& folder);
-
-// Both: empty when the folder is there, or made, and private, else why not.
-std::string makePrivateFolder(const std::string& folder);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/quoted_name.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST(UserFoldersTest, WithoutAnyHomeFolderNoneIsFoundAndWhyIsSaid) {
 TEST(UserFoldersTest, APrivateFolderIsMadeForTheUserAloneAndAnotherIsRefused) {
   testing_support::Sandbox sandbox;
   const std::string made = sandbox.root() + "/a/b";
-  EXPECT_EQ(platform::makePrivateFolder(made), "");
+  EXPECT_EQ(platform::PrivateFolder::open(made, true).why(), "");
   for (const std::string& folder : {sandbox.root() + "/a", made}) {
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
@@ -115,19 +116,28 @@ TEST(UserFoldersTest, APrivateFolderIsMadeForTheUserAloneAndAnotherIsRefused) {
                         Case{"writable by others", [](const std::string& f) { ::chmod(f.c_str(), 0777); },
                              "the folder " + folder + " may be written by other users (mode 0777)",
                              inside + ", which every user may write"},
-                        Case{"writable by its group", [](const std::string& f) { ::chmod(f.c_str(), 0770); },
-                             "the folder " + folder + " may be written by other users (mode 0770)", ""},
+                        Case{"writable by its group, with another user in it",
+                             [](const std::string& f) {
+                               ::chmod(f.c_str(), 0770);
+                               ASSERT_EQ(::chown(f.c_str(), -1, 4321), 0);
+                             },
+                             "the folder " + folder + " may be written by other users (mode 0770, through the group with gid 4321)", ""},
+                        Case{"writable by its group, the user's own", [](const std::string& f) { ::chmod(f.c_str(), 0770); },
+                             "", ""},
                         Case{"another user's", [](const std::string& f) { ASSERT_EQ(::chown(f.c_str(), 1234, 1234), 0); },
                              "the folder " + folder + " belongs to another user (uid 1234)",
                              inside + ", which belongs to another user (uid 1234)"}}) {
     SCOPED_TRACE(c.what);
-    if (std::string(c.what) == "another user's" && ::geteuid() != 0) continue;
+    if ((std::string(c.what) == "another user's" || std::string(c.what).ends_with("another user in it") ||
+         std::string(c.what).ends_with("own")) &&
+        ::geteuid() != 0)
+      continue;
     ::rmdir(inner.c_str());
     ::rmdir(folder.c_str());
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     c.make(folder);
-    EXPECT_EQ(platform::makePrivateFolder(folder), c.why);
-    EXPECT_EQ(platform::makePrivateFolder(inner), c.whyInside);
+    EXPECT_EQ(platform::PrivateFolder::open(folder, true).why(), c.why);
+    EXPECT_EQ(platform::PrivateFolder::open(inner, true).why(), c.whyInside);
     // Nothing is made in a folder before it has passed.
     EXPECT_EQ(std::filesystem::exists(inner), c.whyInside.empty());
   }
@@ -135,15 +145,15 @@ TEST(UserFoldersTest, APrivateFolderIsMadeForTheUserAloneAndAnotherIsRefused) {
   // control character.
   const std::string file = sandbox.root() + "/f\nile";
   testing_support::writeFile(file, "");
-  EXPECT_EQ(platform::makePrivateFolder(file + "/sub"),
+  EXPECT_EQ(platform::PrivateFolder::open(file + "/sub", true).why(),
             "cannot make the folder \"" + sandbox.root() + "/f\\nile/sub\" (Not a directory)");
 }
 
-// A link on the way is followed only when no user other than the running
-// one or the superuser can replace it: not another user's link, nor one in
-// a folder whose group or others may write it without the sticky bit. The
-// folder reached is the one checked; nothing is made behind a refused link.
-TEST(UserFoldersTest, ALinkOnTheWayIsFollowedOnlyWhenNoOtherUserCanReplaceIt) {
+// A link on the way is followed when it belongs to the running user or the
+// superuser, or when no other user may write the folder that holds it; the
+// folder holding it is checked as every folder on the way. The folder
+// reached is the one checked; nothing is made behind a refused link.
+TEST(UserFoldersTest, ALinkOnTheWayIsFollowedUnlessAnotherUserCouldHaveChosenItsTarget) {
   testing_support::Sandbox sandbox;
   const uid_t self = ::geteuid();
   const std::string target = sandbox.root() + "/target", holder = sandbox.root() + "/holder";
@@ -153,34 +163,40 @@ TEST(UserFoldersTest, ALinkOnTheWayIsFollowedOnlyWhenNoOtherUserCanReplaceIt) {
   struct Case {
     const char* what;
     mode_t holderMode;
+    gid_t holderGroup;  // -1: the user's own
     uid_t linkOwner;
     bool fileLink;    // the link is the file's own name, not a folder on the way
     std::string why;  // empty: followed
   };
-  const std::string through = "the folder " + link + "/sub is reached through the link " + link;
+  const gid_t own = static_cast<gid_t>(-1), shared = 4321;
+  const std::string theirs = platform::quotedName(link) + " is a link of another user (uid 1234) in " + holder + ", ";
+  const std::string tail = "; such a link is followed only in a folder no other user may write";
   for (const Case& c : {
-           Case{"the user's own link in its own folder", 0700, self, false, ""},
-           Case{"the superuser's link in a sticky folder every user may write", 01777, 0, false, ""},
-           Case{"the user's own link in a sticky folder its group may write", 01770, self, false, ""},
-           Case{"another user's link in a sticky folder every user may write", 01777, 1234, false,
-                through + ", which belongs to another user (uid 1234)"},
-           Case{"another user's link in the user's own folder", 0700, 1234, false,
-                through + ", which belongs to another user (uid 1234)"},
-           Case{"the user's own link in a folder its group may write", 0770, self, false,
-                through + ", in a folder other users may write (mode 0770)"},
-           Case{"another user's link as the file's name", 0700, 1234, true,
-                "the link " + link + " belongs to another user (uid 1234)"},
-           Case{"the user's own link as the file's name, in a folder its group may write", 0770, self, true,
-                "the link " + link + " lies in a folder other users may write (mode 0770)"},
-           Case{"the user's own link as the file's name", 0700, self, true, ""},
+           Case{"the user's own link in its own folder", 0700, own, self, false, ""},
+           Case{"the superuser's link in a sticky folder every user may write", 01777, own, 0, false, ""},
+           Case{"the user's own link in a folder its group may write", 0770, shared, self, false, ""},
+           Case{"the user's own link in a folder every user may write", 0777, own, self, false,
+                "the folder " + link + "/sub lies in " + holder + ", which every user may write"},
+           Case{"another user's link in the user's own folder", 0700, own, 1234, false, ""},
+           Case{"another user's link in a sticky folder every user may write", 01777, own, 1234, false,
+                theirs + "a folder other users may write (mode 1777)" + tail},
+           Case{"another user's link in a folder a group with other users may write", 0770, shared, 1234, false,
+                theirs + "a folder other users may write (mode 0770, through the group with gid 4321)" + tail},
+           Case{"another user's link as the file's name", 0700, own, 1234, true, ""},
+           Case{"another user's link as the file's name, in a sticky folder every user may write", 01777, own, 1234,
+                true, theirs + "a folder other users may write (mode 1777)" + tail},
+           Case{"the user's own link as the file's name, in a folder its group may write", 0770, shared, self, true, ""},
+           Case{"the user's own link as the file's name, in a folder every user may write", 0777, own, self, true,
+                "the link " + link + " lies in " + holder + ", which every user may write"},
        }) {
     SCOPED_TRACE(c.what);
-    if (c.linkOwner != self && self != 0) continue;  // only the superuser can give a link away
+    if ((c.linkOwner != self || c.holderGroup != own) && self != 0) continue;  // only the superuser can give these away
     std::filesystem::remove_all(holder);
     std::filesystem::remove_all(target + "/sub");
     ASSERT_EQ(::mkdir(holder.c_str(), 0700), 0);
     ASSERT_EQ(::symlink(c.fileLink ? (target + "/registry.db").c_str() : target.c_str(), link.c_str()), 0);
     ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(holder.c_str(), static_cast<uid_t>(-1), c.holderGroup), 0);
     ASSERT_EQ(::chmod(holder.c_str(), c.holderMode), 0);
     platform::PrivateFolder opened = c.fileLink ? platform::PrivateFolder::holding(link, true)
                                                 : platform::PrivateFolder::open(link + "/sub", true);
@@ -197,6 +213,92 @@ TEST(UserFoldersTest, ALinkOnTheWayIsFollowedOnlyWhenNoOtherUserCanReplaceIt) {
     ASSERT_EQ(::stat(opened.reach(".").c_str(), &reached), 0);
     ASSERT_EQ(::stat((target + "/sub").c_str(), &made), 0);
     EXPECT_TRUE(reached.st_ino == made.st_ino && reached.st_dev == made.st_dev);
+  }
+}
+
+// The layouts users have: under umask 002 with a group of their own,
+// ~/.config and ~/.local are 0775 and a dotfiles manager links the settings
+// folder, the store or the state folder into a 0775 dotfiles folder; an
+// administrator links the home folders of /srv/homes, each link given to its
+// user. All of it is read; another user's link in /tmp is not.
+TEST(UserFoldersTest, TheLinksOfADotfilesManagerOrAnAdministratorAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can lay out folders of several users";
+  testing_support::Sandbox sandbox;
+  // The superuser's group has no other user in it, as a user's own group.
+  const std::string home = sandbox.root() + "/home", dot = home + "/dotfiles/q";
+  auto folder = [](const std::string& path, mode_t mode, uid_t owner = 0) {
+    std::filesystem::create_directories(path);
+    ASSERT_EQ(::chown(path.c_str(), owner, 0), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  };
+  auto link = [](const std::string& to, const std::string& at, uid_t owner = 0) {
+    ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0);
+    ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> layOut;
+    std::string path;
+    bool file;
+    std::string reached, why;  // the folder reached, or why not
+  };
+  const std::string sticky = sandbox.root() + "/tmp/s";
+  for (const Case& c : {
+           Case{"the settings folder, linked from a 0775 ~/.config",
+                [&] {
+                  folder(home + "/.config", 0775);
+                  folder(dot + "/.config/quillomate", 0700);
+                  link("../dotfiles/q/.config/quillomate", home + "/.config/quillomate");
+                },
+                home + "/.config/quillomate", false, dot + "/.config/quillomate", ""},
+           Case{"the store, linked into a 0775 dotfiles folder",
+                [&] {
+                  folder(home + "/.config/quillomate", 0700);
+                  folder(dot, 0775);
+                  testing_support::writeFile(dot + "/registry.db", "");
+                  link("../../dotfiles/q/registry.db", home + "/.config/quillomate/registry.db");
+                },
+                home + "/.config/quillomate/registry.db", true, dot, ""},
+           Case{"the state folder, linked from a 0775 ~/.local",
+                [&] {
+                  folder(home + "/.local", 0775);
+                  folder(dot + "/state", 0775);
+                  link("../dotfiles/q/state", home + "/.local/state");
+                },
+                home + "/.local/state/idehost", false, dot + "/state/idehost", ""},
+           Case{"a home folder linked by an administrator, the link given to another user",
+                [&] {
+                  folder(sandbox.root() + "/srv/homes", 0755);
+                  folder(home + "/.config", 0700);
+                  link(home, sandbox.root() + "/srv/homes/ann", 1234);
+                },
+                sandbox.root() + "/srv/homes/ann/.config/quillomate", false, home + "/.config/quillomate", ""},
+           Case{"another user's link in a sticky folder every user may write",
+                [&] {
+                  folder(sticky, 01777);
+                  folder(home + "/.config", 0700);
+                  link(home + "/.config", sticky + "/config", 2000);
+                },
+                sticky + "/config/quillomate", false, "",
+                sticky + "/config is a link of another user (uid 2000) in " + sticky +
+                    ", a folder other users may write (mode 1777); such a link is followed only in a folder no other "
+                    "user may write"},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(home);
+    std::filesystem::remove_all(sandbox.root() + "/srv");
+    std::filesystem::remove_all(sticky);
+    folder(home, 0700);
+    c.layOut();
+    platform::PrivateFolder opened =
+        c.file ? platform::PrivateFolder::holding(c.path, true) : platform::PrivateFolder::open(c.path, true);
+    EXPECT_EQ(opened.why(), c.why);
+    if (!opened.ok()) continue;
+    EXPECT_EQ(opened.path(), c.reached);
+    struct stat reached {}, there {};
+    ASSERT_EQ(::stat(opened.reach(".").c_str(), &reached), 0);
+    ASSERT_EQ(::stat(c.reached.c_str(), &there), 0);
+    EXPECT_TRUE(reached.st_ino == there.st_ino && reached.st_dev == there.st_dev);
   }
 }
 

@@ -1,92 +1,47 @@
 #include "ide/host/followed_links.h"
 
-#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <deque>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
-#include "platform/quoted_name.h"
+#include "platform/regular_file.h"
 
 namespace idehost {
-namespace {
 
-// The parts of a path, in order.
-std::deque<std::string> partsOf(const std::string& path) {
-  std::deque<std::string> parts;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > at) parts.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return parts;
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string parentOf(const std::string& folder) {
-  std::size_t slash = folder.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
-}
-
-// Whether a link with status `link` in a folder with status `folder` may be
-// followed.
-bool mayFollow(const struct stat& link, const struct stat& folder) {
-  bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
-}
-
-}  // namespace
-
-std::string refusedLink(const std::string& path, struct stat* end, bool* found) {
-  if (found) *found = false;
-  // `at` is a folder reached without a link: ".." after it is its parent.
-  std::string at = "/";
-  if (path.empty() || path[0] != '/') {
-    std::vector<char> cwd(PATH_MAX);
-    if (!::getcwd(cwd.data(), cwd.size())) return {};
-    at = cwd.data();
-  }
-  std::deque<std::string> rest = partsOf(path);
-  int links = 0;
-  while (!rest.empty()) {
-    std::string part = std::move(rest.front());
-    rest.pop_front();
-    if (part == ".") continue;
-    if (part == "..") {
-      at = parentOf(at);
-      continue;
+platform::WalkedPath walkToFile(const std::string& path) {
+  std::string absolute = path;
+  if (!path.empty() && path.front() != '/') {
+    std::vector<char> cwd(4096);
+    while (!::getcwd(cwd.data(), cwd.size())) {
+      if (errno != ERANGE || cwd.size() > (1u << 20)) return platform::walkPath(path, {.file = true});
+      cwd.resize(cwd.size() * 2);
     }
-    std::string next = joined(at, part);
-    struct stat st {};
-    // What is not there is for the open to name.
-    if (::lstat(next.c_str(), &st) != 0) return {};
-    if (!S_ISLNK(st.st_mode)) {
-      at = next;
-      continue;
-    }
-    struct stat folder {};
-    if (::lstat(at.c_str(), &folder) != 0) return {};
-    if (!mayFollow(st, folder))
-      return platform::quotedName(next) + " is a link of another user (uid " + std::to_string(st.st_uid) +
-             ") in " + platform::quotedName(at) +
-             ", a folder every user may write; it is followed only when it belongs to you or to the folder's owner";
-    // The system gives up on a loop; so does the open that follows.
-    if (++links > 40) return {};
-    std::vector<char> target(PATH_MAX + 1);
-    ssize_t n = ::readlink(next.c_str(), target.data(), target.size() - 1);
-    if (n < 0) return {};
-    std::string to(target.data(), static_cast<std::size_t>(n));
-    if (!to.empty() && to[0] == '/') at = "/";
-    std::deque<std::string> inner = partsOf(to);
-    rest.insert(rest.begin(), inner.begin(), inner.end());
+    absolute = std::string(cwd.data()) + "/" + path;
   }
-  if (end && ::lstat(at.c_str(), end) == 0 && found) *found = true;
-  return {};
+  return platform::walkPath(absolute, {.file = true});
+}
+
+int openWalkedFile(const platform::WalkedPath& walked, std::string& why) {
+  if (!walked.ok()) {
+    why = walked.refusal().empty() ? std::strerror(walked.error()) : walked.refusal();
+    errno = walked.error();
+    return -1;
+  }
+  int fd = platform::openRegularFileAt(walked.fd(), walked.name(), why);
+  if (fd < 0) return -1;
+  // The name may have been given to another file since the walk.
+  struct stat opened {};
+  const struct stat* found = walked.found();
+  if (::fstat(fd, &opened) != 0 || !found || opened.st_dev != found->st_dev || opened.st_ino != found->st_ino) {
+    ::close(fd);
+    why = "it was replaced while it was opened";
+    errno = EAGAIN;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace idehost

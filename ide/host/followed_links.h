@@ -1,21 +1,24 @@
 #pragma once
-// Which symbolic links idehost follows. In a folder every user may write
-// that has the sticky bit (/tmp), anyone may plant a link to a file of
-// yours: such a link is followed only when it belongs to the running user
-// or to the folder's owner, the rule the kernel applies with
-// fs.protected_symlinks on, whatever that setting is here.
-
-#include <sys/stat.h>
+// The file a path given to idehost names, found as the system would open it
+// but with every symbolic link on the way checked first, by the rule of
+// platform/path_walk.h: another user's link in a folder another user may
+// write (a link planted in /tmp, say) is not followed, wherever it stands in
+// the path (the file's name, a folder before it, a folder before a "..", a
+// link that another link leads to).
 
 #include <string>
 
+#include "platform/path_walk.h"
+
 namespace idehost {
 
-// Why the path may not be followed: a link on its way (its last part, a
-// folder leading there, or a link inside a link's target) that the rule
-// above refuses; empty when there is none. `end`, when given and the path
-// names something, receives the status of what the path leads to, so that
-// an open can tell it opened the file that was checked.
-std::string refusedLink(const std::string& path, struct stat* end = nullptr, bool* found = nullptr);
+// The walk of `path` (from the working folder when it is relative) to the
+// folder holding the file it names; shown() is the path to name the file by.
+platform::WalkedPath walkToFile(const std::string& path);
+
+// Opens the regular file a walk found, for reading, in the folder walked to:
+// -1 with `why` (the system's words, "not a regular file" with errno EINVAL,
+// or why the walk failed) unless it is the very file the walk found.
+int openWalkedFile(const platform::WalkedPath& walked, std::string& why);
 
 }  // namespace idehost

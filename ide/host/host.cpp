@@ -12,7 +12,6 @@
 #include <filesystem>
 
 #include "platform/quoted_name.h"
-#include "platform/regular_file.h"
 #include "ide/host/followed_links.h"
 #include "ide/host/save_file.h"
 #include "ide/shortcut.h"
@@ -77,31 +76,7 @@ bool endsWithNoCase(const std::string& s, std::string_view tail) {
 
 }  // namespace
 
-std::string systemPath(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path full = fs::absolute(path, ec);
-  if (ec) return path;
-  // Cutting "x/.." away would name a file beside x even where x is a link.
-  fs::path head, tail;
-  bool dotDot = false;
-  for (const auto& part : full) {
-    if (part == "..") {
-      head /= tail;
-      head /= part;
-      tail.clear();
-      dotDot = true;
-    } else {
-      tail /= part;
-    }
-  }
-  if (!dotDot) return full.lexically_normal().string();
-  char* resolved = ::realpath(head.c_str(), nullptr);
-  if (!resolved) return full.string();
-  fs::path folder(resolved);
-  std::free(resolved);
-  return (tail.empty() ? folder : (folder / tail).lexically_normal()).string();
-}
+std::string systemPath(const std::string& path) { return walkToFile(path).shown(); }
 
 Host::Host(HostConfig config)
     : config_(std::move(config)),
@@ -190,7 +165,8 @@ std::shared_ptr<Buffer> Host::buffer(const std::string& path) const {
 }
 
 bool Host::openFile(const std::string& path) {
-  std::string full = systemPath(path);
+  platform::WalkedPath walked = walkToFile(path);
+  const std::string full = walked.shown();
   if (buffer(full)) {
     currentFile_ = full;
     return true;
@@ -198,26 +174,15 @@ bool Host::openFile(const std::string& path) {
   bool cancel = false;
   for (auto* n : std::vector(notifiers_)) n->FileNotification(ide::fnFileOpening, full, cancel);
   if (cancel) return false;
-  // A link another user planted in a shared folder is not followed, and the
-  // file opened is the one the links were checked on the way to.
-  struct stat checked {};
-  bool found = false;
-  std::string why = refusedLink(full, &checked, &found);
-  if (!why.empty()) {
-    box("Cannot open file " + platform::quotedName(full) + ": " + why + ".");
-    return false;
-  }
-  // A pipe or device is refused unopened, not waited on.
-  int fd = platform::openRegularFile(full, why);
-  const bool notRegular = fd < 0 && errno == EINVAL;
+  // A link another user planted where other users may write is not
+  // followed, and the file opened is the one the walk found. A pipe or
+  // device is refused unopened, not waited on.
+  std::string why;
+  int fd = openWalkedFile(walked, why);
+  const bool notRegular = fd < 0 && errno == EINVAL && walked.ok();
   struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) != 0) {
     why = std::strerror(errno);
-    ::close(fd);
-    fd = -1;
-  }
-  if (fd >= 0 && (!found || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino)) {
-    why = "it was replaced while it was opened";
     ::close(fd);
     fd = -1;
   }

@@ -37,7 +37,8 @@ class HostToolServices;
 // "link/../U.pas" is beside the folder the link points to, not beside the
 // link); a path without ".." is made absolute and loses only its "." parts,
 // and a last part that is a link stays. Where the part up to the last ".."
-// cannot be resolved, the path is only made absolute, so that opening it
+// cannot be resolved (or leads through a link that ide/host/followed_links
+// does not follow), the path is only made absolute, so that opening it
 // fails as opening the path given would.
 std::string systemPath(const std::string& path);
 

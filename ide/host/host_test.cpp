@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "ide/host/followed_links.h"
 #include "ide/ref.h"
 #include "ide/shortcut.h"
 #include "platform/registry.h"
@@ -289,6 +291,54 @@ TEST_F(HostTest, OpensTheFileTheSystemOpensAndNamesIt) {
   ::unlink(other.c_str());
   EXPECT_FALSE(host.openFile(sandbox.root() + "/proj/link/../U.pas"));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open file " + other + ": No such file or directory."});
+}
+
+// The file opened is the one the walk found: a name given to another file
+// between the walk and the open (another file renamed over it, a link put
+// in its place) is refused, not read.
+TEST_F(HostTest, AFileReplacedBetweenTheWalkAndTheOpenIsNotRead) {
+  std::filesystem::create_directories(sandbox.root() + "/proj");
+  const std::string unit = file("proj/U.pas", "walked"), other = file("proj/other.pas", "put in its place");
+  struct Case {
+    const char* what;
+    std::function<void()> replace;
+  };
+  for (const Case& c : {Case{"another file renamed over it", [&] { ::rename(other.c_str(), unit.c_str()); }},
+                        Case{"a link put in its place", [&] {
+                               ::unlink(unit.c_str());
+                               ::symlink(other.c_str(), unit.c_str());
+                             }}}) {
+    SCOPED_TRACE(c.what);
+    file("proj/U.pas", "walked");
+    file("proj/other.pas", "put in its place");
+    platform::WalkedPath walked = idehost::walkToFile(unit);
+    ASSERT_TRUE(walked.ok()) << walked.why();
+    c.replace();
+    std::string why;
+    int fd = idehost::openWalkedFile(walked, why);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(why, "it was replaced while it was opened");
+    if (fd >= 0) ::close(fd);
+  }
+  // Unchanged, it opens.
+  file("proj/U.pas", "walked");
+  std::string why;
+  int fd = idehost::openWalkedFile(idehost::walkToFile(unit), why);
+  EXPECT_GE(fd, 0) << why;
+  if (fd >= 0) ::close(fd);
+}
+
+// A descriptor's link in /proc names a pipe, not a path: the pipe is
+// refused unopened, as any pipe is.
+TEST_F(HostTest, APipeReachedThroughProcIsNotARegularFile) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+  idehost::Host host({2, {}, {}});
+  EXPECT_FALSE(host.openFile(path));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot open file " + path + ": not a regular file."});
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST_F(HostTest, APathWithAControlCharacterIsQuotedInEveryBox) {
