@@ -799,10 +799,38 @@ TEST(ProfileNames, WhatSaveAsAccepts) {
 }
 
 TEST(ShortcutCapture, KeysWithTheirShiftState) {
-  EXPECT_EQ(options::shortcutCapture('B', false, true, true), "Ctrl+Alt+B");
-  EXPECT_EQ(options::shortcutCapture(0x70, true, false, false), "Shift+F1");
-  EXPECT_EQ(options::shortcutCapture('Q', false, false, false), "Q");
-  for (unsigned modifier : {16u, 17u, 18u}) EXPECT_FALSE(options::shortcutCapture(modifier, true, true, true));
+  struct Case {
+    unsigned key;
+    bool shift, ctrl, alt;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {'B', false, true, true, "Ctrl+Alt+B"},
+      {0x70, true, false, false, "Shift+F1"},
+      {'Q', false, false, false, "Q"},
+      {0x08, false, false, false, "BkSp"},
+      {0x2D, true, false, false, "Shift+Ins"},
+      // Shift, Ctrl or Alt alone.
+      {16, true, true, true, std::nullopt},
+      {17, true, true, true, std::nullopt},
+      {18, true, true, true, std::nullopt},
+      // No shortcut names the key: it is typed.
+      {0, false, false, false, std::nullopt},
+      {0, true, true, true, std::nullopt},
+      {0x7C, false, false, false, std::nullopt},  // F13
+      // The dialog's keys: Tab and Shift+Tab move on, Enter and Esc press
+      // Exit and Apply; with other modifiers they are shortcuts.
+      {0x09, false, false, false, std::nullopt},
+      {0x09, true, false, false, std::nullopt},
+      {0x0D, false, false, false, std::nullopt},
+      {0x1B, false, false, false, std::nullopt},
+      {0x09, false, true, false, "Ctrl+Tab"},
+      {0x0D, false, true, false, "Ctrl+Enter"},
+      {0x1B, true, false, false, "Shift+Esc"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(options::shortcutCapture(c.key, c.shift, c.ctrl, c.alt), c.text)
+        << c.key << " " << c.shift << c.ctrl << c.alt;
 }
 
 }  // namespace
