@@ -116,21 +116,36 @@ int runDialog(int argc, char** argv) {
 
 namespace {
 
+// A store of its own, and an X server with openbox on it; the environment of
+// a program there.
+struct UnderOpenbox {
+  testing_support::Sandbox sandbox;
+  Xvfb server;
+  QProcess manager;
+  QProcessEnvironment env;
+  bool start() {
+    if (!server.start()) return false;
+    env = reportEnvironment(server.display(), sandbox.root());
+    env.insert("HOME", QString::fromStdString(sandbox.root()));
+    manager.setProcessEnvironment(env);
+    manager.start(QString::fromStdString(options::findProgram("openbox")), {});
+    return manager.waitForStarted(5000);
+  }
+  ~UnderOpenbox() {
+    manager.terminate();
+    manager.waitForFinished(5000);
+  }
+};
+
 // A stored placement far off the screen, shown normal, minimised or
 // maximised under a window manager: the frame, title bar included, is on the
 // screen as shown and after every restore.
 TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
   for (auto program : {"Xvfb", "openbox", "xdotool"})
     if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
-  testing_support::Sandbox sandbox;
-  Xvfb server;
-  ASSERT_TRUE(server.start());
-  QProcess manager;
-  QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
-  env.insert("HOME", QString::fromStdString(sandbox.root()));
-  manager.setProcessEnvironment(env);
-  manager.start(QString::fromStdString(options::findProgram("openbox")), {});
-  ASSERT_TRUE(manager.waitForStarted(5000));
+  UnderOpenbox x;
+  ASSERT_TRUE(x.start());
+  QProcessEnvironment& env = x.env;
   auto key = *platform::registry::Key::create(platform::registry::Hive::CurrentUser,
                                               "SOFTWARE\\Morvane\\Quillomate\\Window Placement\\MainWindow");
   for (std::int32_t showCmd : {options::SW_SHOWNORMAL, options::SW_SHOWMINIMIZED, options::SW_SHOWMAXIMIZED}) {
@@ -161,8 +176,6 @@ TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
       EXPECT_EQ(states[0], "minimized");
     }
   }
-  manager.terminate();
-  manager.waitForFinished(5000);
 }
 
 // Keys pressed through the X server in a shortcut field, as a user presses
@@ -172,15 +185,9 @@ TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
 TEST(DialogOnX11, AKeyPressedInAShortcutFieldIsItsWholeText) {
   for (auto program : {"Xvfb", "openbox", "xdotool"})
     if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
-  testing_support::Sandbox sandbox;
-  Xvfb server;
-  ASSERT_TRUE(server.start());
-  QProcess manager;
-  QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
-  env.insert("HOME", QString::fromStdString(sandbox.root()));
-  manager.setProcessEnvironment(env);
-  manager.start(QString::fromStdString(options::findProgram("openbox")), {});
-  ASSERT_TRUE(manager.waitForStarted(5000));
+  UnderOpenbox x;
+  ASSERT_TRUE(x.start());
+  QProcessEnvironment& env = x.env;
   const std::vector<std::pair<QString, std::string>> cases = {
       {"shift+f", "Shift+F"},      {"f", "F"},       {"BackSpace", "BkSp"},          {"shift+Insert", "Shift+Ins"},
       {"ctrl+v", "Ctrl+V"},        {"alt+b", "Alt+B"}, {"ctrl+alt+b", "Ctrl+Alt+B"}, {"alt+f", "Alt+F"},
@@ -197,8 +204,6 @@ TEST(DialogOnX11, AKeyPressedInAShortcutFieldIsItsWholeText) {
   bool ended = dialog.waitForFinished(120000);
   if (!ended) dialog.kill();
   dialog.waitForFinished(5000);
-  manager.terminate();
-  manager.waitForFinished(5000);
   ASSERT_TRUE(ended);
   EXPECT_EQ(dialog.readAllStandardOutput().toStdString(), expected) << dialog.readAllStandardError().toStdString();
   auto stored = platform::registry::Key::open(platform::registry::Hive::CurrentUser,
