@@ -275,6 +275,7 @@ void OptionsDialog::becomeCurrent(std::vector<std::string> names, int index) {
   nameStored_ = true;
   choicePending_ = false;
   DeleteButtonEnabled = current_ != store::kDefaultProfile;
+  if (profileListChanged) profileListChanged();
   loadProfile();
 }
 
@@ -393,11 +394,19 @@ std::string unshownIdeOptionsMessage(const std::vector<std::string>& lines) {
 
 std::optional<std::string> shortcutCapture(unsigned virtualKey, bool shift, bool ctrl, bool alt) {
   if (virtualKey == 16 || virtualKey == 17 || virtualKey == 18) return std::nullopt;
+  // The dialog's own keys, which reach no field on the platform the dialog
+  // was made for: Tab and Shift+Tab move the focus, Enter and Esc press
+  // Exit and Apply.
+  if (virtualKey == 0x09 && !ctrl && !alt) return std::nullopt;
+  if ((virtualKey == 0x0D || virtualKey == 0x1B) && !shift && !ctrl && !alt) return std::nullopt;
   ide::ShortCut sc = static_cast<ide::ShortCut>(virtualKey & 0xFF);
   if (shift) sc |= ide::scShift;
   if (ctrl) sc |= ide::scCtrl;
   if (alt) sc |= ide::scAlt;
-  return ide::ShortCutToText(sc);
+  // A key that no shortcut text names is typed into the field as it is.
+  std::string text = ide::ShortCutToText(sc);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 }  // namespace options

@@ -63,6 +63,10 @@ class OptionsDialog {
   qorprefer::TQorPreferences NewPreferences;
   ProfileListBox settingsCmbo;
   bool DeleteButtonEnabled = true;
+  // Once a choice, Save As or Delete has changed the list, the current
+  // profile and Delete's state, before the profile loads and any box about
+  // it shows: the window shows the list as it now is.
+  std::function<void()> profileListChanged;
 
   const std::string& currentProfile() const { return current_; }
   const std::vector<std::string>& profileNames() const { return names_; }
@@ -131,9 +135,12 @@ std::string unshownValuesMessage(std::string_view profileName, const std::vector
 // The same for the IdeOptions: one line per value.
 std::string unshownIdeOptionsMessage(const std::vector<std::string>& lines);
 
-// Shortcut capture: the text of a key with the shift state held, as the
-// shortcut fields take it; nothing for Shift, Ctrl or Alt alone (virtual-key
-// codes 16, 17, 18).
+// Shortcut capture: the text of a key with the shift state held, which
+// becomes the shortcut field's whole text. Nothing for a key that is not
+// captured, on which the field and the dialog act as usual: Shift, Ctrl or
+// Alt alone (virtual-key codes 16, 17, 18), a key that no shortcut text
+// names (typed into the field), and the dialog's own keys (Tab and
+// Shift+Tab, Enter and Esc).
 std::optional<std::string> shortcutCapture(unsigned virtualKey, bool shift, bool ctrl, bool alt);
 
 }  // namespace options

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "options/test_helpers.h"
 #include "settings/encoding.h"
+#include "settings/option_table.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -410,6 +412,25 @@ std::vector<std::string> valuesBelow(const Key& key, const std::string& at = "")
   return out;
 }
 
+// A value's path below the profile, from a line of valuesBelow.
+std::string pathOf(const std::string& line) { return line.substr(0, line.find("\\[")); }
+
+// Every value the dialog writes: the single values (the header comment by
+// its count) and the group members that have a control.
+std::set<std::string> dialogPaths() {
+  using settings::OptionTable;
+  std::set<std::string> paths;
+  for (int i = 0; i < settings::kOptionCount; ++i) {
+    const auto& o = OptionTable::option(static_cast<settings::Option>(i));
+    paths.insert(o.kind == settings::Kind::LineList ? settings::lineCountPath(o.path) : std::string(o.path));
+  }
+  for (int g = 0; g < settings::kGroupCount; ++g)
+    for (int m = 0; m < settings::kGroupMemberCount; ++m)
+      if (!options::memberControlName(static_cast<settings::Group>(g), static_cast<settings::GroupMember>(m)).empty())
+        paths.insert(OptionTable::memberPath(static_cast<settings::Group>(g), static_cast<settings::GroupMember>(m)));
+  return paths;
+}
+
 // Save As copies the profile as stored: the values the dialog cannot show
 // or has no control for, of any type, header comment lines missing, too
 // long or beyond the count; what the user changed is written over the copy.
@@ -450,20 +471,81 @@ TEST_F(DialogTest, SaveAsCopiesTheProfileAsStored) {
     auto original = *root().openSubkey("Settings\\Default");
     auto copy1 = root().openSubkey("Settings\\copy1");
     ASSERT_TRUE(copy1);
-    EXPECT_EQ(valuesBelow(*copy1), valuesBelow(original));
+    // The original as stored, and each value of the dialog it lacks as the
+    // dialog shows it.
+    const std::vector<std::string> stored = valuesBelow(original), made = valuesBelow(*copy1);
+    std::set<std::string> lacked = dialogPaths(), added;
+    for (const auto& line : stored) {
+      lacked.erase(pathOf(line));
+      EXPECT_NE(std::find(made.begin(), made.end(), line), made.end()) << line;
+    }
+    for (const auto& line : made) {
+      if (std::find(stored.begin(), stored.end(), line) == stored.end()) {
+        EXPECT_TRUE(added.insert(pathOf(line)).second) << line;
+      }
+    }
+    EXPECT_EQ(added, lacked);
+    EXPECT_EQ(made.size(), stored.size() + lacked.size());
 
     // Changed by the user: written over the copy, the rest as stored.
     controls.spins["ForIndentBlockSpin"] = "3";
     controls.edited.insert("ForIndentBlockSpin");
     EXPECT_EQ(d->SaveAs("copy2"), "");
-    std::vector<std::string> expected = valuesBelow(original);
-    expected.push_back("Constructs\\For\\Indents\\Block\\[] 1 3");
+    std::vector<std::string> expected = made;
+    auto block = std::find(expected.begin(), expected.end(), "Constructs\\For\\Indents\\Block\\[] 1 1");
+    ASSERT_NE(block, expected.end());
+    *block = "Constructs\\For\\Indents\\Block\\[] 1 3";
     std::sort(expected.begin(), expected.end());
     auto copy2 = root().openSubkey("Settings\\copy2");
     ASSERT_TRUE(copy2);
     std::vector<std::string> copy = valuesBelow(*copy2);
     std::sort(copy.begin(), copy.end());
     EXPECT_EQ(copy, expected);
+  }
+}
+
+// Save As of a profile that was never stored, with nothing changed, makes
+// the new profile whole: every value the dialog shows is stored, so the
+// profile stays listed once another is chosen, and choosing it again or a
+// fresh start shows the same values and changes nothing stored.
+TEST_F(DialogTest, SaveAsOfANeverStoredProfileMakesTheNewOneWhole) {
+  for (const char* name : {"Mine", "default"}) {
+    SCOPED_TRACE(name);
+    root().deleteSubkey("Settings");
+    root().deleteSubkey("Preferences");
+    controls = {};
+    auto d = start();
+    const FakeControls shown = controls;
+    EXPECT_EQ(d->SaveAs(name), "");
+    const std::string chosen = d->currentProfile();
+    auto saved = root().openSubkey("Settings\\" + chosen);
+    ASSERT_TRUE(saved);
+    std::set<std::string> paths;
+    for (const auto& line : valuesBelow(*saved)) paths.insert(pathOf(line));
+    EXPECT_EQ(paths, dialogPaths());
+    EXPECT_EQ(paths.size(), 145u) << "144 values and the header comment's count";
+    EXPECT_EQ(valuesBelow(*saved).size(), paths.size());
+
+    const std::string after = testing_support::storeDump();
+    EXPECT_EQ(choose(*d, "Default"), "");
+    const std::vector<std::string> listed =
+        chosen == "Default" ? std::vector<std::string>{"Default"} : std::vector<std::string>{"Default", chosen};
+    EXPECT_EQ(d->settingsCmbo.items, listed);
+    EXPECT_EQ(choose(*d, chosen), "");
+    EXPECT_EQ(testing_support::dumpChanges(after, testing_support::storeDump()), "");
+    EXPECT_EQ(controls.spins, shown.spins);
+    EXPECT_EQ(controls.indexes, shown.indexes);
+    EXPECT_EQ(controls.checks, shown.checks);
+    EXPECT_EQ(controls.memos, shown.memos);
+
+    // Its values are the dialog's: Apply rewrites the same.
+    const auto values = valuesBelow(*saved);
+    EXPECT_EQ(d->ApplyButtonClick(), "");
+    EXPECT_EQ(valuesBelow(*saved), values);
+    std::string said;
+    auto again = startAfresh(said);
+    EXPECT_EQ(again->currentProfile(), chosen);
+    EXPECT_EQ(said, "");
   }
 }
 
@@ -717,10 +799,38 @@ TEST(ProfileNames, WhatSaveAsAccepts) {
 }
 
 TEST(ShortcutCapture, KeysWithTheirShiftState) {
-  EXPECT_EQ(options::shortcutCapture('B', false, true, true), "Ctrl+Alt+B");
-  EXPECT_EQ(options::shortcutCapture(0x70, true, false, false), "Shift+F1");
-  EXPECT_EQ(options::shortcutCapture('Q', false, false, false), "Q");
-  for (unsigned modifier : {16u, 17u, 18u}) EXPECT_FALSE(options::shortcutCapture(modifier, true, true, true));
+  struct Case {
+    unsigned key;
+    bool shift, ctrl, alt;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {'B', false, true, true, "Ctrl+Alt+B"},
+      {0x70, true, false, false, "Shift+F1"},
+      {'Q', false, false, false, "Q"},
+      {0x08, false, false, false, "BkSp"},
+      {0x2D, true, false, false, "Shift+Ins"},
+      // Shift, Ctrl or Alt alone.
+      {16, true, true, true, std::nullopt},
+      {17, true, true, true, std::nullopt},
+      {18, true, true, true, std::nullopt},
+      // No shortcut names the key: it is typed.
+      {0, false, false, false, std::nullopt},
+      {0, true, true, true, std::nullopt},
+      {0x7C, false, false, false, std::nullopt},  // F13
+      // The dialog's keys: Tab and Shift+Tab move on, Enter and Esc press
+      // Exit and Apply; with other modifiers they are shortcuts.
+      {0x09, false, false, false, std::nullopt},
+      {0x09, true, false, false, std::nullopt},
+      {0x0D, false, false, false, std::nullopt},
+      {0x1B, false, false, false, std::nullopt},
+      {0x09, false, true, false, "Ctrl+Tab"},
+      {0x0D, false, true, false, "Ctrl+Enter"},
+      {0x1B, true, false, false, "Shift+Esc"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(options::shortcutCapture(c.key, c.shift, c.ctrl, c.alt), c.text)
+        << c.key << " " << c.shift << c.ctrl << c.alt;
 }
 
 }  // namespace

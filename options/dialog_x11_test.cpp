@@ -1,19 +1,72 @@
 // The options dialog on a real X server (Xvfb) under a window manager
 // (openbox): a stored placement keeps the dialog's title bar on the screen,
 // as shown and on every restore; a later start is answered while a box
-// shows before its window is made. Skipped where Xvfb, openbox or xdotool is
-// not installed.
+// shows before its window is made; a key pressed in a shortcut field is its
+// whole text. Skipped where Xvfb, openbox or xdotool is not installed.
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
 
+#include "ide/shortcut.h"
 #include "options/main_form.h"
 #include "options/x11_test_support.h"
 #include "platform/registry.h"
 
 namespace x11_test {
+
+namespace {
+
+// The keys listed after "keys:" (xdotool's names, between commas), each pressed through the X server in the
+// Ravarade shortcut field, its caret at the start and the clipboard holding
+// text: prints each key and the field's text once the key has changed it
+// (or ten seconds have passed), then applies and closes. A window that a key
+// opens is closed and named.
+int pressShortcutKeys(options::TForm1& form, const QStringList& keys) {
+  auto until = [](auto&& condition) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+  };
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      std::printf("opened %s\n", w->windowTitle().toUtf8().constData());
+      w->close();
+    }
+  });
+  closer.start(20);
+  form.show();
+  form.activateWindow();
+  if (!until([&] { return form.isActiveWindow(); })) std::printf("not active\n");
+  form.TreeView->setCurrentItem(form.TreeView->topLevelItem(0)->child(0));
+  auto* edit = form.findChild<QLineEdit*>("IDERavaradeShortCut");
+  edit->setFocus();
+  until([&] { return edit->hasFocus(); });
+  QApplication::clipboard()->setText("pasted");
+  const QString start = "Ctrl+Alt+G";
+  for (const QString& key : keys) {
+    edit->setText(start);
+    edit->setCursorPosition(0);
+    QProcess press;
+    press.start(QString::fromStdString(options::findProgram("xdotool")), {"key", key});
+    until([&] { return press.state() == QProcess::NotRunning; });
+    until([&] { return edit->text() != start; });
+    std::printf("%s %s\n", key.toUtf8().constData(), edit->text().toUtf8().constData());
+  }
+  form.ApplyButton->click();
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
 
 // The dialog under the stored placement: prints its frame and the available
 // area ("x y width height" each) once the window manager has framed it and
@@ -25,6 +78,8 @@ int runDialog(int argc, char** argv) {
   QApplication app(argc, argv);
   NoMailServices services;
   options::TForm1 form(services.services());
+  if (QString keys = QString::fromLocal8Bit(argv[2]); keys.startsWith("keys:"))
+    return pressShortcutKeys(form, keys.mid(5).split(','));
   auto until = [](auto&& condition) {
     QElapsedTimer t;
     t.start();
@@ -61,21 +116,36 @@ int runDialog(int argc, char** argv) {
 
 namespace {
 
+// A store of its own, and an X server with openbox on it; the environment of
+// a program there.
+struct UnderOpenbox {
+  testing_support::Sandbox sandbox;
+  Xvfb server;
+  QProcess manager;
+  QProcessEnvironment env;
+  bool start() {
+    if (!server.start()) return false;
+    env = reportEnvironment(server.display(), sandbox.root());
+    env.insert("HOME", QString::fromStdString(sandbox.root()));
+    manager.setProcessEnvironment(env);
+    manager.start(QString::fromStdString(options::findProgram("openbox")), {});
+    return manager.waitForStarted(5000);
+  }
+  ~UnderOpenbox() {
+    manager.terminate();
+    manager.waitForFinished(5000);
+  }
+};
+
 // A stored placement far off the screen, shown normal, minimised or
 // maximised under a window manager: the frame, title bar included, is on the
 // screen as shown and after every restore.
 TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
   for (auto program : {"Xvfb", "openbox", "xdotool"})
     if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
-  testing_support::Sandbox sandbox;
-  Xvfb server;
-  ASSERT_TRUE(server.start());
-  QProcess manager;
-  QProcessEnvironment env = reportEnvironment(server.display(), sandbox.root());
-  env.insert("HOME", QString::fromStdString(sandbox.root()));
-  manager.setProcessEnvironment(env);
-  manager.start(QString::fromStdString(options::findProgram("openbox")), {});
-  ASSERT_TRUE(manager.waitForStarted(5000));
+  UnderOpenbox x;
+  ASSERT_TRUE(x.start());
+  QProcessEnvironment& env = x.env;
   auto key = *platform::registry::Key::create(platform::registry::Hive::CurrentUser,
                                               "SOFTWARE\\Morvane\\Quillomate\\Window Placement\\MainWindow");
   for (std::int32_t showCmd : {options::SW_SHOWNORMAL, options::SW_SHOWMINIMIZED, options::SW_SHOWMAXIMIZED}) {
@@ -106,8 +176,42 @@ TEST(DialogOnX11, AStoredPlacementOffTheScreenKeepsTheTitleBarOnIt) {
       EXPECT_EQ(states[0], "minimized");
     }
   }
-  manager.terminate();
-  manager.waitForFinished(5000);
+}
+
+// Keys pressed through the X server in a shortcut field, as a user presses
+// them: each becomes the field's whole text, whatever the field would do with
+// it (type its letter, delete, paste, press a button by its access key), and
+// the text Apply stores names that shortcut.
+TEST(DialogOnX11, AKeyPressedInAShortcutFieldIsItsWholeText) {
+  for (auto program : {"Xvfb", "openbox", "xdotool"})
+    if (options::findProgram(program).empty()) GTEST_SKIP() << program << " is not installed";
+  UnderOpenbox x;
+  ASSERT_TRUE(x.start());
+  QProcessEnvironment& env = x.env;
+  const std::vector<std::pair<QString, std::string>> cases = {
+      {"shift+f", "Shift+F"},      {"f", "F"},       {"BackSpace", "BkSp"},          {"shift+Insert", "Shift+Ins"},
+      {"ctrl+v", "Ctrl+V"},        {"alt+b", "Alt+B"}, {"ctrl+alt+b", "Ctrl+Alt+B"}, {"alt+f", "Alt+F"},
+  };
+  QStringList keys;
+  std::string expected;
+  for (const auto& [key, text] : cases) {
+    keys << key;
+    expected += key.toStdString() + " " + text + "\n";
+  }
+  QProcess dialog;
+  dialog.setProcessEnvironment(env);
+  dialog.start(QCoreApplication::applicationFilePath(), {"--dialog", "keys:" + keys.join(',')});
+  bool ended = dialog.waitForFinished(120000);
+  if (!ended) dialog.kill();
+  dialog.waitForFinished(5000);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(dialog.readAllStandardOutput().toStdString(), expected) << dialog.readAllStandardError().toStdString();
+  auto stored = platform::registry::Key::open(platform::registry::Hive::CurrentUser,
+                                              "SOFTWARE\\Morvane\\Quillomate\\Options")
+                    ->string("RavaradeShortCut");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored, "Alt+F");
+  EXPECT_EQ(ide::TextToShortCut(*stored), ide::scAlt | 'F');
 }
 
 // While a box is on the screen before the window it belongs to is made (a

@@ -32,6 +32,7 @@
 #include <tuple>
 
 #include "engine/options/format_options.h"
+#include "ide/shortcut.h"
 #include "settings/option_table.h"
 #include "options/instance_lock.h"
 #include "options/mail.h"
@@ -150,13 +151,89 @@ TEST_F(FormsTest, ApplyStoresTheWidgetsValues) {
   EXPECT_EQ(child<QPlainTextEdit>(again, "CommentPrgHeaderMemo")->toPlainText(), "one\ntwo\n");
 }
 
-TEST_F(FormsTest, ShortcutCapture) {
+// A captured key makes the shortcut field's whole text and goes no further:
+// it is not typed, does not edit or paste, and presses no button by its
+// access key, wherever the caret is; Apply stores a text that names that
+// shortcut. A key that is not captured acts as usual.
+TEST_F(FormsTest, ACapturedKeyIsTheShortcutFieldsWholeText) {
   TForm1 form(services());
-  auto* edit = child<QLineEdit>(form, "IDEBugShortCut");
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.TreeView->setCurrentItem(form.TreeView->topLevelItem(0)->child(0));
+  ASSERT_EQ(form.Notebook->currentIndex(), 1);
+  auto* edit = child<QLineEdit>(form, "IDERavaradeShortCut");
+  edit->setFocus();
+  QApplication::clipboard()->setText("pasted");
+  // A box or form that a key opens is closed and named.
+  std::vector<std::string> opened;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      opened.push_back(w->windowTitle().toStdString());
+      w->close();
+    }
+  });
+  closer.start(5);
+
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    ide::ShortCut shortCut;
+  };
+  const Case cases[] = {
+      {Qt::Key_F, Qt::AltModifier, "Alt+F", ide::scAlt | 'F'},
+      {Qt::Key_F, Qt::ShiftModifier, "Shift+F", ide::scShift | 'F'},
+      {Qt::Key_F, Qt::NoModifier, "F", 'F'},
+      {Qt::Key_Backspace, Qt::NoModifier, "BkSp", 0x08},
+      {Qt::Key_Delete, Qt::NoModifier, "Del", 0x2E},
+      {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Ins", ide::scShift | 0x2D},
+      {Qt::Key_V, Qt::ControlModifier, "Ctrl+V", ide::scCtrl | 'V'},
+      {Qt::Key_A, Qt::ControlModifier, "Ctrl+A", ide::scCtrl | 'A'},
+      {Qt::Key_B, Qt::ControlModifier | Qt::AltModifier, "Ctrl+Alt+B", ide::scCtrl | ide::scAlt | 'B'},
+      {Qt::Key_B, Qt::AltModifier, "Alt+B", ide::scAlt | 'B'},  // the access key of "Report &Bug"
+      {Qt::Key_A, Qt::AltModifier, "Alt+A", ide::scAlt | 'A'},  // and of "&Apply"
+      {Qt::Key_Home, Qt::ShiftModifier, "Shift+Home", ide::scShift | 0x24},
+      {Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier, "Shift+Ctrl+F12", ide::scShift | ide::scCtrl | 0x7B},
+      {Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab", ide::scCtrl | 0x09},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (int caret : {0, 3, -1}) {  // at the start, within, everything selected
+      edit->setText("Ctrl+Alt+G");
+      if (caret < 0) edit->selectAll();
+      else edit->setCursorPosition(caret);
+      QTest::keyClick(edit, c.key, c.mods);
+      EXPECT_EQ(edit->text().toStdString(), c.text) << "caret " << caret;
+      EXPECT_TRUE(edit->hasFocus());
+    }
+    form.ApplyButton->click();
+    auto stored = root().openSubkey("Options")->string("RavaradeShortCut");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, c.text);
+    EXPECT_EQ(ide::TextToShortCut(*stored), c.shortCut);
+    EXPECT_EQ(ide::ShortCutToText(ide::TextToShortCut(*stored)), *stored);
+  }
+  EXPECT_TRUE(opened.empty()) << opened.front();
+
+  // Not captured: a modifier alone, a key no shortcut names (typed), text
+  // pasted, and the dialog's own keys.
+  edit->setText("Ctrl+Alt");
   QTest::keyClick(edit, Qt::Key_Control, Qt::ControlModifier);
-  EXPECT_EQ(edit->text(), "Ctrl+Alt+G");
-  QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(edit->text().left(12), "Shift+Ctrl+F");
+  QTest::keyClick(edit, Qt::Key_Shift, Qt::ShiftModifier);
+  EXPECT_EQ(edit->text(), "Ctrl+Alt");
+  QTest::keyClicks(edit, "+");
+  EXPECT_EQ(edit->text(), "Ctrl+Alt+");
+  edit->paste();
+  EXPECT_EQ(edit->text(), "Ctrl+Alt+pasted");
+  edit->setText("Ctrl+Alt+Q");
+  QTest::keyClick(edit, Qt::Key_Escape);  // presses Apply
+  EXPECT_EQ(root().openSubkey("Options")->string("RavaradeShortCut"), "Ctrl+Alt+Q");
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_FALSE(edit->hasFocus()) << "Tab moves on";
+  EXPECT_EQ(edit->text(), "Ctrl+Alt+Q");
+  EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(FormsTest, SaveAsThroughTheNameForm) {
@@ -202,6 +279,33 @@ TEST_F(FormsTest, SaveAsThroughTheNameForm) {
   EXPECT_TRUE(form.DeleteButton->isEnabled());
   EXPECT_EQ(root().subkeyDefault("Settings\\Mine\\General\\Keyword Conversion"), "3");
   EXPECT_EQ(root().subkeyDefault("Preferences\\LastUser"), "Mine");
+}
+
+// After Save As and Delete the list shows the new state before the box
+// about the new current profile shows.
+TEST_F(FormsTest, TheListShowsTheNewProfileBeforeTheBoxAboutIt) {
+  // Every profile holds a value the dialog cannot show, so a box follows.
+  for (const char* p : {"Default", "P1"})
+    root().setSubkeyDefault(std::string("Settings\\") + p + "\\General\\Keyword Conversion", "9x");
+  root().setSubkeyDefault("Preferences\\LastUser", "P1");
+  TForm1 form(services());
+  std::vector<std::string> seen;  // each box's start, and what the list showed then
+  auto previous = platform::setMessageBoxSink([&](const platform::MessageBoxCall& call) {
+    seen.push_back(call.text.substr(0, call.text.find(" cannot")) + " | " + form.settingsCmbo->currentText().toStdString());
+    return static_cast<int>(platform::IDYES);
+  });
+  whenModal([](QWidget* w) {
+    auto* f = qobject_cast<TSaveOptionAsForm*>(w);
+    ASSERT_TRUE(f);
+    f->OptionName->setText("Copy");
+    f->OkButton->click();
+  });
+  form.SaveAsButton->click();
+  form.DeleteButton->click();
+  platform::setMessageBoxSink(std::move(previous));
+  EXPECT_EQ(seen, (std::vector<std::string>{"These settings of the profile \"Copy\" | Copy",
+                                            "Delete Profile - Copy | Copy",
+                                            "These settings of the profile \"Default\" | Default"}));
 }
 
 TEST_F(FormsTest, DeletingTheLastProfileShowsDefault) {

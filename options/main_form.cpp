@@ -680,6 +680,7 @@ TForm1::TForm1(ReportServices services, QWidget* parent)
   buildTree();
   bool stored = store_.openAtStart();
   logic_ = std::make_unique<OptionsDialog>(controls_);
+  logic_->profileListChanged = [this] { showProfileCombo(); };
   if (logic_->NewPreferences.limitsAssigned()) applyMinMaxInfo(*this, logic_->NewPreferences.MinMaxInfo());
   guarded([this] {
     logic_->FormCreate([this] {
@@ -926,16 +927,26 @@ bool TForm1::keepFrameOnScreen() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  // Shortcut capture in the four shortcut fields; the key still reaches the
-  // field afterwards.
-  if (event->type() == QEvent::KeyPress) {
-    auto* edit = qobject_cast<QLineEdit*>(watched);
+  // Shortcut capture in the four shortcut fields. A captured key makes the
+  // field's whole text and goes no further: neither the field's editing nor
+  // a button's access key acts on it. Other keys act as usual.
+  auto type = event->type();
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
     auto* key = static_cast<QKeyEvent*>(event);
     Qt::KeyboardModifiers mods = key->modifiers();
-    if (edit)
+    // A Meta (Super) combination has no shortcut text.
+    if (!(mods & Qt::MetaModifier))
       if (auto text = shortcutCapture(virtualKeyOf(key->key()), mods & Qt::ShiftModifier,
-                                      mods & Qt::ControlModifier, mods & Qt::AltModifier))
+                                      mods & Qt::ControlModifier, mods & Qt::AltModifier)) {
+        // Taken as the field's own, so that the key press reaches it.
+        if (type == QEvent::ShortcutOverride) {
+          key->accept();
+          return true;
+        }
         edit->setText(q(*text));
+        return true;
+      }
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #include "options/prefer.h"
 
+#include <algorithm>
+
 #include "options/ini_file.h"
 #include "settings/encoding.h"
 
@@ -129,21 +131,48 @@ void TWindowsRegistry::EraseSection(std::string_view section) {
 }
 
 namespace {
-void copyKey(const Key& from, const Key& to) {
-  for (const auto& name : from.valueNames())
-    if (auto v = from.value(name)) to.setValue(name, *v);
-  for (const auto& name : from.subkeyNames())
-    if (auto sub = from.openSubkey(name))
-      if (auto copy = to.createSubkey(name)) copyKey(*sub, *copy);
+// False when a part of the copy failed.
+bool copyKey(const Key& from, const Key& to) {
+  bool ok = true;
+  for (const auto& name : from.valueNames()) {
+    auto v = from.value(name);
+    ok = v && to.setValue(name, *v) && ok;
+  }
+  for (const auto& name : from.subkeyNames()) {
+    auto sub = from.openSubkey(name);
+    auto copy = sub ? to.createSubkey(name) : std::nullopt;
+    ok = copy && copyKey(*sub, *copy) && ok;
+  }
+  return ok;
+}
+
+// Whether the key at `inner` is the key at `outer` or lies below it; key
+// names compare without regard to (ASCII) case. Neither has an empty part.
+bool sameOrBelow(std::string_view inner, std::string_view outer) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return inner.size() >= outer.size() &&
+         std::equal(outer.begin(), outer.end(), inner.begin(), [&](char a, char b) { return lower(a) == lower(b); }) &&
+         (inner.size() == outer.size() || inner[outer.size()] == '\\');
 }
 }  // namespace
 
-void TWindowsRegistry::CopySection(std::string_view from, std::string_view to) {
-  if (!key_ || hasEmptyPart(from) || hasEmptyPart(to)) return;
+bool TWindowsRegistry::ItemStored(std::string_view section, std::string_view ident) const {
+  return key_ && key_->openSubkey(settings::itemPath(section, ident)).has_value();
+}
+
+bool TWindowsRegistry::CopySection(std::string_view from, std::string_view to) {
+  if (!key_ || hasEmptyPart(from) || hasEmptyPart(to)) return false;
+  // Onto itself it is its own copy already: deleting the target first would
+  // delete the source.
+  if (from.size() == to.size() && sameOrBelow(from, to)) return true;
+  // One within the other, the copy would delete its source, or copy into
+  // itself without end.
+  if (sameOrBelow(from, to) || sameOrBelow(to, from)) return false;
   auto source = key_->openSubkey(from);
-  key_->deleteSubkey(to);
-  if (!source) return;
-  if (auto target = key_->createSubkey(to)) copyKey(*source, *target);
+  if (key_->openSubkey(to) && !key_->deleteSubkey(to)) return false;
+  if (!source) return true;
+  auto target = key_->createSubkey(to);
+  return target && copyKey(*source, *target);
 }
 
 // --- the component ---------------------------------------------------------
@@ -244,8 +273,12 @@ std::optional<std::string> TPreferences::StoredOtherType(std::string_view sectio
   return registry_->StoredOtherType(section, ident);
 }
 
-void TPreferences::CopySection(std::string_view from, std::string_view to) {
-  if (StoreOpen() && registry_) registry_->CopySection(from, to);
+bool TPreferences::ItemStored(std::string_view section, std::string_view ident) {
+  return StoreOpen() && registry_ && registry_->ItemStored(section, ident);
+}
+
+bool TPreferences::CopySection(std::string_view from, std::string_view to) {
+  return StoreOpen() && registry_ && registry_->CopySection(from, to);
 }
 
 std::string TPreferences::GetKeyPath() {

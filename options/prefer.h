@@ -75,10 +75,15 @@ class TWindowsRegistry : public Store {
   // What the item holds when it is stored as another type than text ("a
   // number (REG_DWORD)"); nullopt for a text or no item.
   std::optional<std::string> StoredOtherType(std::string_view section, std::string_view ident) const;
+  // Whether the item's key is stored, whatever its default value holds.
+  bool ItemStored(std::string_view section, std::string_view ident) const;
   // The section `to` becomes a copy of the section `from` as stored: every
   // key and value below it, of whatever type, and nothing else. A missing
-  // `from` leaves `to` missing. Sections with an empty part are refused.
-  void CopySection(std::string_view from, std::string_view to);
+  // `from` leaves `to` missing. A section copied onto itself (a name equal
+  // without regard to case) stays as it is. False, and nothing changed,
+  // when the copy cannot be made: a section with an empty part, one within
+  // the other, or no store.
+  bool CopySection(std::string_view from, std::string_view to);
   bool keyOpen() const { return key_.has_value(); }
   const std::string& App() const { return app_; }
   const std::string& Company() const { return company_; }
@@ -127,8 +132,11 @@ class TPreferences {
   std::optional<std::string> StoredText(std::string_view section, std::string_view ident);
   // What the item holds when it is stored as another type than text.
   std::optional<std::string> StoredOtherType(std::string_view section, std::string_view ident);
-  // As TWindowsRegistry::CopySection; nothing for the INI store.
-  void CopySection(std::string_view from, std::string_view to);
+  // As TWindowsRegistry::ItemStored; false for the INI store.
+  bool ItemStored(std::string_view section, std::string_view ident);
+  // As TWindowsRegistry::CopySection; false, and nothing done, for the INI
+  // store.
+  bool CopySection(std::string_view from, std::string_view to);
 
   // "Software\<Company>\<App>" for the registry store; empty otherwise.
   std::string GetKeyPath();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "options/ini_file.h"
 #include "settings/encoding.h"
 #include "tests/test_support.h"
@@ -94,6 +96,52 @@ TEST_F(PreferencesTest, EraseSectionOfAnEmptyProfileNameKeepsEveryProfile) {
     prefs.EraseSection(section);
     EXPECT_TRUE(stored("Settings\\Kept\\X")) << section;
   }
+}
+
+// A copy replaces its target with the source as stored. Onto itself, in any
+// letter case, it keeps the section; one section within the other is
+// refused with nothing changed.
+TEST_F(PreferencesTest, CopySectionOntoItselfKeepsItAndNestedSectionsAreRefused) {
+  auto root = *Key::create(Hive::CurrentUser, "SOFTWARE\\Morvane\\Quillomate");
+  auto fill = [&] {
+    root.deleteSubkey("Settings");
+    store("Settings\\A\\General\\Keyword Conversion", "2");
+    root.createSubkey("Settings\\A\\Extra")->setDword("n", 7);
+    store("Settings\\B\\Stale", "old");
+  };
+  auto dump = [&](std::string_view section) {
+    std::vector<std::string> out;
+    std::function<void(const Key&, const std::string&)> walk = [&](const Key& k, const std::string& at) {
+      for (const auto& name : k.valueNames()) out.push_back(at + "[" + name + "] " + k.value(name)->data);
+      for (const auto& name : k.subkeyNames()) walk(*k.openSubkey(name), at + name + "\\");
+    };
+    if (auto k = root.openSubkey(section)) walk(*k, "");
+    return out;
+  };
+  fill();
+  const auto a = dump("Settings\\A");
+  ASSERT_EQ(a.size(), 2u);
+
+  struct Case {
+    std::string_view from, to;
+    bool made;
+  };
+  for (Case c : {Case{"Settings\\A", "Settings\\A", true}, Case{"Settings\\A", "SETTINGS\\a", true},
+                 Case{"Settings\\A", "Settings\\A\\Extra", false}, Case{"settings\\a\\Extra", "Settings\\A", false},
+                 Case{"Settings\\A", "Settings", false}, Case{"Settings\\A", "Settings\\", false}}) {
+    SCOPED_TRACE(std::string(c.from) + " to " + std::string(c.to));
+    fill();
+    EXPECT_EQ(prefs.CopySection(c.from, c.to), c.made);
+    EXPECT_EQ(dump("Settings\\A"), a);
+    EXPECT_EQ(dump("Settings\\B"), std::vector<std::string>{"Stale\\[] old"});
+  }
+
+  fill();
+  EXPECT_TRUE(prefs.CopySection("Settings\\A", "Settings\\B"));
+  EXPECT_EQ(dump("Settings\\B"), a) << "the stale value went";
+  EXPECT_TRUE(prefs.CopySection("Settings\\Missing", "Settings\\B"));
+  EXPECT_FALSE(root.openSubkey("Settings\\B")) << "a missing source leaves the target missing";
+  EXPECT_EQ(dump("Settings\\A"), a);
 }
 
 TEST_F(PreferencesTest, APathWithAnEmptyPartIsNotWritten) {

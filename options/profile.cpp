@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "settings/encoding.h"
@@ -319,7 +320,7 @@ class ValueReader {
   }
 
   void note(std::string_view path, const Stored& v, std::string_view control, std::string reading) {
-    unshown_.push_back({std::string(path), v.text, std::string(control), std::move(reading), v.otherType});
+    unshown_.push_back({std::string(path), v.text, std::string(control), std::move(reading), v.otherType, {}});
   }
 
   prefer::TPreferences& prefs_;
@@ -567,11 +568,15 @@ void SaveProfileAs(prefer::TPreferences& prefs, std::string_view from, std::stri
                    const ProfileControls& controls) {
   namespace store = settings::store;
   std::string section = store::profileSection(to);
-  if (::strcasecmp(std::string(from).c_str(), std::string(to).c_str()) != 0)
-    prefs.CopySection(store::profileSection(from), section);
-  // What the user left alone is the copy's as stored.
-  saveControls(prefs, section, controls,
-               [&](std::string_view, std::string_view control) { return !controls.changedByUser(control); });
+  if (!prefs.CopySection(store::profileSection(from), section))
+    throw std::runtime_error("The profile \"" + std::string(from) + "\" could not be copied to \"" + std::string(to) +
+                             "\".");
+  // What the copy holds stays as stored unless the user changed it; every
+  // value it lacks is written as the dialog shows it, so that the new
+  // profile is whole even where the original was never saved.
+  saveControls(prefs, section, controls, [&](std::string_view path, std::string_view control) {
+    return !controls.changedByUser(control) && prefs.ItemStored(section, path);
+  });
 }
 
 }  // namespace options

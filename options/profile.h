@@ -107,10 +107,12 @@ std::vector<UnshownValue> LoadProfile(prefer::TPreferences& prefs, std::string_v
 void SaveProfile(prefer::TPreferences& prefs, std::string_view profileName, const ProfileControls& controls,
                  const std::vector<UnshownValue>& unshown = {});
 // Save As: the profile `to` becomes a copy of the profile `from` as stored,
-// every value of whatever type and nothing else, so that the formatter reads
-// the copy as it reads the original; then the values of the controls the
-// user changed are written over it. Onto `from` itself (a name equal without
-// regard to case) only those are written.
+// every value of whatever type, so that the formatter reads the copy as it
+// reads the original; every value of the dialog that `from` does not hold is
+// written as its control shows it, and the values of the controls the user
+// changed are written over the copy. So `to` is whole, also when `from` was
+// never saved. Onto `from` itself (a name equal without regard to case)
+// nothing is copied, and the rest is the same.
 void SaveProfileAs(prefer::TPreferences& prefs, std::string_view from, std::string_view to,
                    const ProfileControls& controls);
 
