@@ -55,8 +55,8 @@ class Buffer {
   // when this throws, it is left as it was.
   void replace(std::string newText, bool undoable);
   bool undo();
-  // Counts the changes of the text, so that a caller can tell whether a step
-  // changed it.
+  // Counts the changes of the text, so that the host can tell whether an
+  // action changed it.
   std::uint64_t changes() const { return changes_; }
 
   // A writer's finished change that could not be put in place; the text is
