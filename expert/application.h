@@ -18,4 +18,8 @@ extern Application gApplication;
 // The class library's simple message dialog.
 void ShowMessage(const std::string& text);
 
+// Why the exception being handled was thrown, in words for the user (never
+// the bare name of an exception class). Only inside a handler.
+std::string WhyFailed();
+
 }  // namespace expert

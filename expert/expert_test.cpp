@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "expert/testing/rig.h"
+#include "ide/host/editor.h"
 #include "ide/shortcut.h"
 #include "platform/main_thread.h"
 #include "platform/modules.h"
@@ -361,6 +365,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, UndoTest,
                                            UndoCase{3, 1, true}, UndoCase{4, 0, false}, UndoCase{3, 0, false},
                                            UndoCase{2, 1, false}, UndoCase{2, std::nullopt, false}));
 
+// ------------------------------------------------- a failed hand-over
+
+// The writer's steps as this fault sees them: the nth step of that name
+// (counted over the run, the length probe before the engine included) fails
+// in the given way.
+enum class Fault { NoMemory, Error, Unknown, Refused };
+
+struct HandOverCase {
+  const char* name;
+  int build;
+  const char* step;
+  int nth;
+  Fault fault;
+  // The boxes, with {path} for the file's path.
+  std::vector<std::string> boxes;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
+
+class HandOverTest : public ExpertRig, public ::testing::WithParamInterface<HandOverCase> {
+ protected:
+  void TearDown() override {
+    idehost::HostWriter::faultForTests = nullptr;
+    ExpertRig::TearDown();
+  }
+};
+
+const std::string kHandOver = "The formatted text could not be handed to the editor: ";
+const std::string kLeft = ". The editor text is left as it was.";
+
+// Whatever fails while the formatted text goes into the editor, the buffer,
+// the file and its other name keep what they held, nothing is saved, and
+// the box says why in words.
+TEST_P(HandOverTest, LeavesTheBufferAndTheFileAsTheyWere) {
+  const HandOverCase& c = GetParam();
+  start({c.build});
+  // Three pieces of at most 31,999 bytes in the version-2 build.
+  std::string text;
+  for (std::size_t i = 0; i < 70000; ++i) text += "abcdefghij\n"[i % 11];
+  std::string link = path("link.pas");
+  testing_support::writeFile(link, text);
+  ASSERT_EQ(::link(link.c_str(), path("u.pas").c_str()), 0);
+  ASSERT_TRUE(host->openFile(path("u.pas")));
+  auto buffer = host->buffer(path("u.pas"));
+  buffer->undoSteps.push_back("an older step");
+  struct stat before {};
+  ASSERT_EQ(::stat(link.c_str(), &before), 0);
+
+  std::map<std::string, int> seen;
+  idehost::HostWriter::faultForTests = [&](const char* step) {
+    if (++seen[step] != c.nth || std::string(step) != c.step) return true;
+    switch (c.fault) {
+      case Fault::NoMemory: throw std::bad_alloc();
+      case Fault::Error: throw std::runtime_error("the editor is locked");
+      case Fault::Unknown: throw 7;
+      case Fault::Refused: return false;
+    }
+    return true;
+  };
+  ravarade();
+  idehost::HostWriter::faultForTests = nullptr;
+  EXPECT_EQ(seen[c.step], c.nth) << "the step was not reached";
+
+  std::vector<std::string> expected;
+  for (std::string box : c.boxes) {
+    if (auto at = box.find("{path}"); at != std::string::npos) box.replace(at, 6, path("u.pas"));
+    expected.push_back(box);
+  }
+  EXPECT_EQ(boxes.texts(), expected);
+  EXPECT_TRUE(buffer->text() == text);
+  EXPECT_FALSE(buffer->changed());
+  EXPECT_EQ(buffer->undoSteps, std::vector<std::string>{"an older step"});
+  EXPECT_TRUE(host->saveChanged());
+  struct stat after {};
+  ASSERT_EQ(::stat(link.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_TRUE(testing_support::readFile(path("u.pas")) == text);
+
+  // Nothing of the failed run stays behind: the next one formats.
+  ravarade();
+  EXPECT_TRUE(buffer->text() == upper(text));
+  EXPECT_TRUE(host->saveChanged());
+  EXPECT_EQ(boxes.texts(), expected);
+  EXPECT_TRUE(testing_support::readFile(link) == upper(text));
+}
+
+const HandOverCase kHandOverCases[] = {
+    // Before the engine: the length probe's writer.
+    {"LengthProbe", 2, "CopyTo", 1, Fault::NoMemory, {"not enough memory"}},
+    {"FirstCopy", 2, "CopyTo", 2, Fault::NoMemory, {kHandOver + "not enough memory" + kLeft}},
+    {"Delete", 2, "DeleteTo", 1, Fault::Error, {kHandOver + "the editor is locked" + kLeft}},
+    {"FirstPiece", 2, "Insert", 1, Fault::NoMemory, {kHandOver + "not enough memory" + kLeft}},
+    {"SecondPieceRefused", 2, "Insert", 2, Fault::Refused, {kHandOver + "the editor refused it" + kLeft}},
+    {"LastPiece", 2, "Insert", 3, Fault::NoMemory, {kHandOver + "not enough memory" + kLeft}},
+    {"LastCopy", 2, "CopyTo", 3, Fault::Unknown, {kHandOver + "an unknown error" + kLeft}},
+    {"Release", 2, "release", 1, Fault::NoMemory,
+     {"The editor of {path} could not take its new text: not enough memory. Its text is left as it was."}},
+    {"UndoableInsert", 3, "Insert", 1, Fault::NoMemory, {kHandOver + "not enough memory" + kLeft}},
+    {"UndoableLastCopy", 3, "CopyTo", 3, Fault::Error, {kHandOver + "the editor is locked" + kLeft}},
+    {"UndoableRelease", 4, "release", 1, Fault::Error,
+     {"The editor of {path} could not take its new text: the editor is locked. Its text is left as it was."}},
+    {"Version4Delete", 4, "DeleteTo", 1, Fault::NoMemory, {kHandOver + "not enough memory" + kLeft}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Points, HandOverTest, ::testing::ValuesIn(kHandOverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------- the callbacks
 
 TEST_F(ExpertRig, RequestDefineListNeverWritesPastItsCapacity) {
@@ -461,6 +575,39 @@ TEST_F(ExpertRig, WithoutAnOptionsPathEachItemSaysTheProgramIsNotInstalled) {
     EXPECT_EQ(boxes.texts().back(),
               "The Quillomate options program is not installed (no OptionsPath in the settings). Install it by running "
               "install-settings from the folder it was built or installed in, such as build/out/bin/install-settings.");
+  }
+}
+
+// An OptionsPath that names no program any more (a moved build folder)
+// is named with the reason, as a missing one is, by each item.
+TEST_F(ExpertRig, AProgramThatCannotBeStartedIsNamedWithTheReason) {
+  std::string text = sandbox.root() + "/options.txt";
+  testing_support::writeFile(text, "not a program");
+  ::chmod(text.c_str(), 0644);
+  struct Case {
+    std::string path, why;
+  } cases[] = {
+      {sandbox.root() + "/moved/build/out/bin/options", "No such file or directory"},
+      {sandbox.root(), "Permission denied"},
+      {text, "Permission denied"},
+  };
+  start({4});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    // The expert reads its settings when it is loaded.
+    host->unloadExpert();
+    options().setString(names::kOptionsPath, c.path);
+    host->loadExpert(expert_testing::expertPath(4));
+    for (const char* caption : {"Quillomate Options...", "Quillomate Bug...", "Quillomate Enhancement..."}) {
+      SCOPED_TRACE(caption);
+      std::size_t before = boxes.boxes().size();
+      ASSERT_TRUE(host->clickEditItem(caption));
+      ASSERT_EQ(boxes.boxes().size(), before + 1);
+      EXPECT_EQ(boxes.texts().back(), "The Quillomate options program " + c.path +
+                                          " (OptionsPath in the settings) cannot be started: " + c.why +
+                                          ". Install it again by running install-settings from the folder it was "
+                                          "built or installed in, such as build/out/bin/install-settings.");
+    }
   }
 }
 

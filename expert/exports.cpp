@@ -41,23 +41,6 @@ bool InitExpert(ide::ToolServices* toolServices, ide::RegisterProc registerProc,
 }  // namespace
 }  // namespace expert
 
-namespace {
-
-// Why the exception being handled was thrown, in words for the user.
-std::string whyFailed() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return "not enough memory";
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "an unknown error";
-  }
-}
-
-}  // namespace
-
 #if QM_IDE_VERSION == 2
 QM_EXPORT bool INITEXPERT0016(ide::ToolServices* toolServices, ide::RegisterProc registerProc, bool* terminate) {
   return expert::InitExpert(toolServices, registerProc, terminate);
@@ -73,7 +56,7 @@ QM_EXPORT std::int32_t RequestData(char* buffer, std::int32_t capacity) {
   try {
     return expert::gExpert->GetText(buffer, capacity);
   } catch (...) {
-    if (expert::gExpert) expert::gExpert->MarkRunBroken("The editor text could not be handed to the engine: " + whyFailed());
+    if (expert::gExpert) expert::gExpert->MarkRunBroken("The editor text could not be handed to the engine: " + expert::WhyFailed());
     return 0;
   }
 }
@@ -91,7 +74,7 @@ QM_EXPORT bool WriteData(char* buffer, std::int32_t length, std::int32_t) {
   try {
     return expert::gExpert->CollectChunk(buffer, length);
   } catch (...) {
-    if (expert::gExpert) expert::gExpert->MarkRunBroken("The formatted text could not be taken: " + whyFailed());
+    if (expert::gExpert) expert::gExpert->MarkRunBroken("The formatted text could not be taken: " + expert::WhyFailed());
     return false;
   }
 }

@@ -309,6 +309,21 @@ TEST_F(IdehostTest, TheBugReportGetsThePathWhole) {
   EXPECT_EQ(readFile(path), "unit u;");
 }
 
+// A stale OptionsPath (a build folder that was moved) is named with the
+// reason, and the file counts as refused.
+TEST_F(IdehostTest, AnOptionsProgramThatCannotBeStartedIsNamed) {
+  std::string moved = sandbox.root() + "/old build/out/bin/options";
+  options().setString(names::kOptionsPath, moved);
+  std::string path = file("K.pas", "unit K;");
+  Outcome r = idehost({"--click", "Quillomate Options...", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, path + ":\nDelphi 2: The Quillomate options program " + moved +
+                       " (OptionsPath in the settings) cannot be started: No such file or directory. Install it again "
+                       "by running install-settings from the folder it was built or installed in, such as "
+                       "build/out/bin/install-settings.\n");
+  EXPECT_EQ(readFile(path), "unit K;");
+}
+
 TEST_F(IdehostTest, UsageErrors) {
   std::string path = file("e.pas", "");
   struct Case {
@@ -514,6 +529,62 @@ TEST_F(IdehostTest, TooLittleMemoryForTheFormattedTextIsNamed) {
     EXPECT_TRUE(readFile(big) == large);
   }
   EXPECT_GT(hostShort, 0) << "no limit left the host short of room for the formatted text";
+}
+
+// Under any address-space limit a file is either formatted whole or left
+// as it was, under each of its names; one whose formatted text cannot be
+// put into the editor is refused with the reason in words. Deep nesting
+// makes a small source a large formatted text, so that many limits leave
+// room for the engine but not for the hand-over; which ones depends on the
+// build, so a range is tried.
+TEST_F(IdehostTest, UnderAnAddressSpaceLimitAFileIsFormattedWholeOrLeftAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  std::string source = "program P;\nbegin\n";
+  for (int i = 0; i < 3000; ++i) source += "begin\n";
+  for (int i = 0; i < 3000; ++i) source += "end;\n";
+  source += "end.\n";
+  const std::string small = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  std::string deep = file("d/deep.pas", source);
+  ASSERT_EQ(idehost({deep}).status, 0);
+  const std::string formatted = readFile(deep);
+  ASSERT_GT(formatted.size(), 20u << 20);
+  const std::string handOver =
+      deep + ":\nDelphi 2: The formatted text could not be handed to the editor: not enough memory. The editor text is "
+             "left as it was.\n";
+  int handOverRefused = 0, wholeFormatted = 0;
+  for (rlim_t kilobytes = 40000; kilobytes <= 120000; kilobytes += 8000) {
+    SCOPED_TRACE(kilobytes);
+    file("d/deep.pas", source);
+    std::string link = sandbox.root() + "/d/link.pas";
+    std::filesystem::remove(link);
+    ASSERT_EQ(::link(deep.c_str(), link.c_str()), 0);
+    std::string other = file("d/small.pas", small);
+    Outcome r = idehost({deep, other}, [kilobytes] {
+      struct rlimit limit {
+        kilobytes << 10, kilobytes << 10
+      };
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    std::string now = readFile(deep);
+    EXPECT_TRUE(readFile(link) == now) << "the file's two names differ";
+    EXPECT_EQ(r.err.find("std::"), std::string::npos) << r.err;
+    if (now == formatted) {
+      ++wholeFormatted;
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    ASSERT_TRUE(now == source) << "neither formatted whole nor left as it was: " << now.size() << " bytes";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.err).back(), "idehost: 1 formatted, 0 unchanged, 1 refused") << "the run goes on after it";
+    if (r.err.rfind(handOver, 0) == 0) {
+      ++handOverRefused;
+      EXPECT_EQ(r.err, handOver + "idehost: 1 formatted, 0 unchanged, 1 refused\n");
+    }
+  }
+  EXPECT_GT(handOverRefused, 0) << "no limit left the editor short of room for the formatted text";
+  EXPECT_GT(wholeFormatted, 0) << "no limit left room to format";
 }
 
 TEST_F(IdehostTest, WhatAKilledSaveLeftIsRemovedOrNamed) {

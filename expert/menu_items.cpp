@@ -4,6 +4,7 @@
 #include "expert/build.h"
 #include "expert/workhorse.h"
 #include "platform/process.h"
+#include "platform/quoted_name.h"
 
 namespace expert {
 namespace {
@@ -62,8 +63,13 @@ void TQuillomateExpert::StartOptionsProgram(const std::vector<std::string>& args
     return;
   }
   // Started directly with its arguments: nothing is split at blanks or cut.
-  // Whether it started is not looked at.
-  platform::process::start(OptionsPath, args);
+  // A path that names no program any more (a moved build folder) is named
+  // with the reason, as a missing one is.
+  std::string why = platform::process::start(OptionsPath, args);
+  if (!why.empty())
+    ShowMessage("The Quillomate options program " + platform::quotedName(OptionsPath) + " (OptionsPath in the settings) "
+                "cannot be started: " + why + ". Install it again by running install-settings from the folder it "
+                "was built or installed in, such as build/out/bin/install-settings.");
 }
 
 void TQuillomateExpert::OptionsClick() { StartOptionsProgram({}); }

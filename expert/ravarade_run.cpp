@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "expert/application.h"
 #include "expert/build.h"
@@ -119,22 +121,35 @@ void TQuillomateExpert::PutText() {
     ShowMessage("Call to PutText without call to beautify?");
     return;
   }
-  ide::Ref<ide::Writer> writer(build::kUndoSetting && UndoAfterRavarade ? Editor->CreateUndoableWriter()
-                                                                        : Editor->CreateWriter());
-  if (!writer) return;
-  int start = writer->Position();
-  writer->CopyTo(0);
-  // The whole old text goes; the formatted text takes its place.
-  writer->DeleteTo(static_cast<int>(InputCopySize));
-  for (std::string& block : OutputStream) {
-    for (std::size_t at = 0; at < block.size();) {
-      int piece = static_cast<int>(std::min<std::size_t>(build::kInsertPiece, block.size() - at));
-      writer->Insert(block.data() + at, piece);
-      at += static_cast<std::size_t>(piece);
+  std::string failed;
+  try {
+    // A writer released while an exception passes, or after a step of it
+    // failed, changes nothing: a failure at any step leaves the old text.
+    ide::Ref<ide::Writer> writer(build::kUndoSetting && UndoAfterRavarade ? Editor->CreateUndoableWriter()
+                                                                          : Editor->CreateWriter());
+    if (!writer) return;
+    auto done = [](bool taken) {
+      if (!taken) throw std::runtime_error("the editor refused it");
+    };
+    int start = writer->Position();
+    done(writer->CopyTo(0));
+    // The whole old text goes; the formatted text takes its place.
+    done(writer->DeleteTo(static_cast<int>(InputCopySize)));
+    for (std::string& block : OutputStream) {
+      for (std::size_t at = 0; at < block.size();) {
+        int piece = static_cast<int>(std::min<std::size_t>(build::kInsertPiece, block.size() - at));
+        done(writer->Insert(block.data() + at, piece));
+        at += static_cast<std::size_t>(piece);
+      }
+      std::string().swap(block);
     }
-    std::string().swap(block);
+    done(writer->CopyTo(start));
+  } catch (...) {
+    failed = WhyFailed();
   }
-  writer->CopyTo(start);
+  if (failed.empty()) return;
+  OutputStream.clear();
+  ShowMessage("The formatted text could not be handed to the editor: " + failed + ". The editor text is left as it was.");
 }
 
 }  // namespace expert

@@ -61,7 +61,9 @@ class Reader : public Interface {
 // Walks once through the old text: CopyTo keeps it up to a position,
 // DeleteTo drops it up to a position, Insert puts new text at the current
 // place. What lies after the last position reached is kept. The change
-// reaches the editor when the writer is released.
+// reaches the editor when the writer is released, whole or not at all: a
+// writer released while an exception passes, or after one of its steps threw
+// or answered false, leaves the editor's text as it was.
 class Writer : public Interface {
  public:
   virtual bool CopyTo(int position) = 0;

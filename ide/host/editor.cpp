@@ -70,17 +70,22 @@ bool Buffer::equals(const std::string& other) {
 }
 
 void Buffer::replace(std::string newText, bool undoable) {
+  // Whatever may throw comes first: the old text goes to the undo steps by a
+  // move, and from there on nothing can fail.
   if (equals(newText)) return;
-  if (undoable)
-    undoSteps.push_back(text());
-  else
+  if (undoable) {
+    load();
+    undoSteps.push_back(std::move(text_));
+  } else {
     undoSteps.clear();  // a change outside the undo makes older steps meaningless
+  }
   text_ = std::move(newText);
   if (!loaded_) {
     loaded_ = true;
     ::close(std::exchange(fd_, -1));
   }
   modified_ = true;
+  ++changes_;
 }
 
 bool Buffer::undo() {
@@ -89,6 +94,7 @@ bool Buffer::undo() {
   text_ = std::move(undoSteps.back());
   undoSteps.pop_back();
   modified_ = true;
+  ++changes_;
   return true;
 }
 
@@ -106,12 +112,36 @@ int HostReader::GetText(int position, char* buffer, int count) {
 }
 
 HostWriter::HostWriter(std::shared_ptr<Buffer> buffer, bool undoable)
-    : buffer_(std::move(buffer)), undoable_(undoable), oldSize_(buffer_->size()) {}
+    : buffer_(std::move(buffer)),
+      undoable_(undoable),
+      oldSize_(buffer_->size()),
+      exceptionsAtStart_(std::uncaught_exceptions()) {}
 
 HostWriter::~HostWriter() {
-  if (!changed_) return;
-  copyOld(oldSize_);
-  buffer_->replace(std::move(new_), undoable_);
+  // A text cut short by a failure never reaches the buffer: whoever used the
+  // writer learns of the failure from the step that failed or the exception.
+  if (!changed_ || failed_ || std::uncaught_exceptions() > exceptionsAtStart_) return;
+  try {
+    if (faultForTests) faultForTests("release");
+    copyOld(oldSize_);
+    buffer_->replace(std::move(new_), undoable_);
+  } catch (...) {
+    // Nobody else learns of it: the buffer keeps it for the host to tell.
+    buffer_->refuseChange(std::current_exception());
+  }
+}
+
+template <class Step>
+bool HostWriter::step(const char* name, Step&& body) {
+  if (failed_) return false;
+  try {
+    if ((!faultForTests || faultForTests(name)) && body()) return true;
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
+  failed_ = true;
+  return false;
 }
 
 std::size_t HostWriter::clamp(int position) const {
@@ -146,31 +176,37 @@ void HostWriter::change() {
 }
 
 bool HostWriter::CopyTo(int position) {
-  std::size_t to = clamp(position);
-  if (changed_)
-    copyOld(to);
-  else
-    pos_ = std::max(pos_, to);
-  return true;
+  return step("CopyTo", [&] {
+    std::size_t to = clamp(position);
+    if (changed_)
+      copyOld(to);
+    else
+      pos_ = std::max(pos_, to);
+    return true;
+  });
 }
 
 bool HostWriter::DeleteTo(int position) {
-  std::size_t to = clamp(position);
-  if (to > pos_) {
-    change();
-    pos_ = to;
-  }
-  return true;
+  return step("DeleteTo", [&] {
+    std::size_t to = clamp(position);
+    if (to > pos_) {
+      change();
+      pos_ = to;
+    }
+    return true;
+  });
 }
 
 bool HostWriter::Insert(const char* text, int length) {
-  if (length < 0 || (length > 0 && !text)) return false;
-  if (length > 0) {
-    change();
-    grow(static_cast<std::size_t>(length));
-    new_.append(text, static_cast<std::size_t>(length));
-  }
-  return true;
+  return step("Insert", [&] {
+    if (length < 0 || (length > 0 && !text)) return false;
+    if (length > 0) {
+      change();
+      grow(static_cast<std::size_t>(length));
+      new_.append(text, static_cast<std::size_t>(length));
+    }
+    return true;
+  });
 }
 
 int HostWriter::Position() { return static_cast<int>(std::min<std::size_t>(pos_, INT_MAX)); }

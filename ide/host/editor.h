@@ -2,9 +2,13 @@
 // Editor buffers and the module, editor, reader and writer interfaces over
 // them. A buffer holds exactly the bytes of its file.
 
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ide/host/host_object.h"
@@ -47,9 +51,21 @@ class Buffer {
   // The text differs from what the file held when it was opened or saved.
   bool changed() const { return modified_; }
   void markSaved() { modified_ = false; }
-  // What a writer does when it is released.
+  // What a writer does when it is released. Either the text is replaced or,
+  // when this throws, it is left as it was.
   void replace(std::string newText, bool undoable);
   bool undo();
+  // Counts the changes of the text, so that the host can tell whether an
+  // action changed it.
+  std::uint64_t changes() const { return changes_; }
+
+  // A writer's finished change that could not be put in place; the text is
+  // as it was before it. Taken once by whoever tells the user.
+  void refuseChange(std::exception_ptr why) noexcept { refusedChange_ = std::move(why); }
+  std::exception_ptr takeRefusedChange() noexcept { return std::exchange(refusedChange_, nullptr); }
+  // Why the text must not be saved: an action that changed it then failed.
+  // Empty while it may be saved.
+  std::string saveRefused;
 
  private:
   bool equals(const std::string& other);
@@ -61,6 +77,8 @@ class Buffer {
   bool loaded_ = true;
   bool modified_ = false;
   bool damaged_ = false;
+  std::uint64_t changes_ = 0;
+  std::exception_ptr refusedChange_;
 };
 
 class HostModule : public HostObject<ide::Module> {
@@ -97,7 +115,11 @@ class HostReader : public HostObject<ide::Reader> {
 };
 
 // Builds the new text while the buffer keeps the old one; the buffer takes
-// the new text when the writer is released.
+// the new text when the writer is released, unless the writer is released
+// while an exception passes or one of its steps failed: a text that was not
+// written to its end never reaches the buffer. Where the new text cannot be
+// put in place at the release, the buffer keeps its text and notes why
+// (Buffer::takeRefusedChange).
 class HostWriter : public HostObject<ide::Writer> {
  public:
   HostWriter(std::shared_ptr<Buffer> buffer, bool undoable);
@@ -107,7 +129,15 @@ class HostWriter : public HostObject<ide::Writer> {
   bool Insert(const char* text, int length) override;
   int Position() override;
 
+  // For tests: called with the step's name ("CopyTo", "DeleteTo", "Insert",
+  // "release") before the step; what it throws, the step throws, and a step
+  // it answers false (release aside) is refused.
+  static inline std::function<bool(const char* step)> faultForTests;
+
  private:
+  // Runs a step; one that throws or refuses leaves the writer failed.
+  template <class Step>
+  bool step(const char* name, Step&& body);
   std::size_t clamp(int position) const;
   void copyOld(std::size_t to);
   void grow(std::size_t more);
@@ -119,6 +149,10 @@ class HostWriter : public HostObject<ide::Writer> {
   std::string new_;
   std::size_t pos_ = 0;
   bool changed_ = false;
+  bool failed_ = false;
+  // Exceptions in flight when the writer was made: one more at its release
+  // means it is released on the way out of a failure.
+  int exceptionsAtStart_;
 };
 
 }  // namespace idehost

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
+#include <utility>
 
 #include "platform/quoted_name.h"
 #include "ide/host/followed_links.h"
@@ -67,6 +70,19 @@ std::string withoutAccessKeys(std::string_view caption) {
   for (char c : caption)
     if (c != '&') out += c;
   return out;
+}
+
+// Why an action failed, in words for the user.
+std::string inWords(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "not enough memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown error";
+  }
 }
 
 bool endsWithNoCase(const std::string& s, std::string_view tail) {
@@ -221,7 +237,8 @@ bool Host::saveChanged() {
     FileIdentity written;
     std::string error = ::stat(b->path.c_str(), &st) != 0         ? std::strerror(errno)
                         : b->readOnly || isReadOnlyFile(b->path) ? "the file is read-only"
-                        : b->damaged() ? kChangedWhileOpen
+                        : b->damaged()                           ? kChangedWhileOpen
+                        : !b->saveRefused.empty()                ? b->saveRefused
                                        : saveFile(b->path, b->text(), b->identity ? &*b->identity : nullptr, &written);
     if (!error.empty()) {
       box("Cannot write file " + platform::quotedName(b->path) + ": " + error + ".");
@@ -245,11 +262,23 @@ std::vector<Host::MenuLine> Host::editMenu() const {
 
 void Host::click(const std::shared_ptr<MenuNode>& item) {
   if (!item || !item->onClick.code) return;
-  ide::Ref<ide::MenuItem> sender(new HostMenuItem(item));
+  std::vector<std::pair<std::shared_ptr<Buffer>, std::uint64_t>> before;
+  for (const auto& b : buffers_) before.emplace_back(b, b->changes());
+  std::exception_ptr failure;
   try {
+    ide::Ref<ide::MenuItem> sender(new HostMenuItem(item));
     item->onClick.code(item->onClick.self, sender.get());
-  } catch (const std::exception& e) {
-    box(e.what());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) box(inWords(failure));
+  for (const auto& [b, changes] : before) {
+    if (auto refused = b->takeRefusedChange())
+      box("The editor of " + platform::quotedName(b->path) + " could not take its new text: " + inWords(refused) +
+          ". Its text is left as it was.");
+    // What an action that failed changed may be any part of what it meant to.
+    if (failure && b->changes() != changes)
+      b->saveRefused = "it was changed by an action that then failed (" + inWords(failure) + ")";
   }
 }
 

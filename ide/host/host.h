@@ -71,7 +71,8 @@ class Host {
   std::shared_ptr<Buffer> buffer(const std::string& path) const;
   const std::string& currentFile() const { return currentFile_; }
   // Writes every buffer whose text changed since it was opened or saved; a
-  // buffer opened read-only, or a file that may not be written, is refused.
+  // buffer opened read-only, a file that may not be written, or a buffer
+  // changed by an action that failed, is refused.
   // A failure is shown in a box. Once saved, a buffer is unchanged.
   bool saveChanged();
   // Buffers whose text changed since they were opened or saved.
@@ -90,6 +91,9 @@ class Host {
   bool clickEditItem(std::string_view caption);
   // Presses a shortcut: clicks the first enabled menu item that has it.
   bool pressShortCut(ide::ShortCut shortCut);
+  // Runs the item's click handler. An exception it lets out is shown in
+  // words, and a buffer it changed before it failed is not saved; a new text
+  // that a writer could not put in place is named.
   void click(const std::shared_ptr<MenuNode>& item);
   // Runs the work other threads posted for the main thread.
   void processMessages();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 
 #include "ide/host/followed_links.h"
 #include "ide/ref.h"
@@ -97,6 +98,125 @@ TEST_F(HostTest, AnUndoableWriteIsOneUndoStepAPlainOneClearsThem) {
   write(b, false, [](ide::Writer& w) { w.Insert("y", 1); });
   EXPECT_FALSE(b.undo());
   EXPECT_EQ(b.text(), "yxfirst");
+}
+
+// A writer puts its text in place whole or not at all: one released while an
+// exception passes, after a step that threw or refused, or whose release
+// cannot put the text in place, leaves the buffer and its undo steps as they
+// were; only the last of these is noted on the buffer, as nobody else learns
+// of it.
+TEST_F(HostTest, AWriterCutShortChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(ide::Writer&)> steps;
+    const char* failingStep;
+    bool noted;
+  };
+  struct Failure {};
+  auto replaceWhole = [](ide::Writer& w) {
+    w.DeleteTo(3);
+    w.Insert("new", 3);
+  };
+  const Case cases[] = {
+      {"ExceptionPasses",
+       [](ide::Writer& w) {
+         w.DeleteTo(3);
+         w.Insert("new", 3);
+         throw Failure();
+       },
+       nullptr, false},
+      {"DeleteThrows",
+       [](ide::Writer& w) {
+         w.CopyTo(1);
+         w.DeleteTo(3);
+       },
+       "DeleteTo", false},
+      {"InsertThrows", replaceWhole, "Insert", false},
+      {"CopyAfterAChangeThrows",
+       [](ide::Writer& w) {
+         w.DeleteTo(1);
+         w.Insert("n", 1);
+         w.CopyTo(3);
+       },
+       "CopyTo", false},
+      {"ReleaseThrows", replaceWhole, "release", true},
+  };
+  for (bool undoable : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (undoable ? ", undoable" : ""));
+      auto b = std::make_shared<idehost::Buffer>("old");
+      b->undoSteps = {"older"};
+      idehost::HostWriter::faultForTests = [&](const char* step) {
+        if (c.failingStep && std::string(step) == c.failingStep) throw std::bad_alloc();
+        return true;
+      };
+      idehost::HostEditor editor(b, true);
+      try {
+        ide::Ref<ide::Writer> w(undoable ? editor.CreateUndoableWriter() : editor.CreateWriter());
+        c.steps(*w.get());
+      } catch (const Failure&) {
+      } catch (const std::bad_alloc&) {
+        EXPECT_TRUE(c.failingStep);
+      }
+      idehost::HostWriter::faultForTests = nullptr;
+      EXPECT_EQ(b->text(), "old");
+      EXPECT_FALSE(b->changed());
+      EXPECT_EQ(b->changes(), 0u);
+      EXPECT_EQ(b->undoSteps, std::vector<std::string>{"older"});
+      EXPECT_EQ(static_cast<bool>(b->takeRefusedChange()), c.noted);
+    }
+  }
+  // A refused step fails the writer: its later steps are refused too, and
+  // nothing reaches the buffer.
+  idehost::Buffer b("old");
+  EXPECT_EQ(write(b, false, [](ide::Writer& w) {
+              w.DeleteTo(3);
+              EXPECT_FALSE(w.Insert(nullptr, 2));
+              EXPECT_FALSE(w.Insert("new", 3));
+              EXPECT_FALSE(w.CopyTo(3));
+            }),
+            "old");
+  EXPECT_FALSE(b.changed());
+}
+
+// An action that changed a buffer and then failed: what it left is any part
+// of what it meant to do, so it is not saved, and the failure is said in
+// words.
+TEST_F(HostTest, ABufferChangedByAnActionThatFailedIsNotSaved) {
+  idehost::Host host({2, {}, {}});
+  std::string a = file("a.pas", "old"), other = file("b.pas", "other");
+  ASSERT_TRUE(host.openFile(other));
+  host.buffer(other)->replace("changed before", false);
+  ASSERT_TRUE(host.openFile(a));
+  struct Action {
+    idehost::Host* host;
+    static void onClick(void* self, ide::MenuItem*) {
+      auto& h = *static_cast<Action*>(self)->host;
+      ide::Ref<ide::Module> module(h.toolServices()->GetModuleInterface(h.currentFile()));
+      ide::Ref<ide::Editor> editor(module->GetEditorInterface());
+      {
+        ide::Ref<ide::Writer> w(editor->CreateWriter());
+        w->DeleteTo(1);
+        w->Insert("half", 4);
+      }
+      throw std::bad_alloc();
+    }
+  } action{&host};
+  ide::Ref<ide::MainMenu> menu(host.toolServices()->GetMainMenu());
+  ide::Ref<ide::MenuItem> anchor(menu->FindMenuItem("N5"));
+  ide::Ref<ide::MenuItem> edit(anchor->GetParent());
+  ide::Ref<ide::MenuItem> item(edit->InsertItem(anchor->GetIndex() + 1, "Half", "HalfItem", "", 0, 0, 0,
+                                                ide::mfEnabled | ide::mfVisible, {&Action::onClick, &action}));
+  EXPECT_TRUE(host.clickEditItem("Half"));
+  EXPECT_EQ(host.buffer(a)->text(), "halfld");
+  EXPECT_FALSE(host.saveChanged());
+  EXPECT_EQ(readFile(a), "old");
+  EXPECT_EQ(readFile(other), "changed before") << "a buffer the action did not change is saved";
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{"not enough memory", "Cannot write file " + a +
+                                                               ": it was changed by an action that then failed (not "
+                                                               "enough memory)."}));
+  item->DestroyMenuItem();
 }
 
 TEST_F(HostTest, ReaderGivesTheTextInPieces) {
