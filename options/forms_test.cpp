@@ -617,20 +617,17 @@ TEST_F(FormsTest, EnhancementFormShrinks) {
 }
 
 // A megabyte pasted into the request, on one line or over many: the form
-// draws it (one long line wraps anywhere, which Qt lays out quickly; at word
-// boundaries it would take minutes), and OK sends all of it.
+// draws it, wrapped at words, and OK sends all of it.
 TEST_F(FormsTest, AMegabytePastedIntoTheRequestIsSentWhole) {
   struct Case {
     const char* what;
     QString pasted;
-    QTextOption::WrapMode wrap;
   };
   QString oneLine(1 << 20, 'x');
   QString manyLines;
   while (manyLines.size() < (1 << 20)) manyLines += "A line of an example that is pasted in.\n";
   manyLines.chop(1);
-  for (const Case& c : {Case{"one line", oneLine, QTextOption::WrapAnywhere},
-                        Case{"many lines", manyLines, QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
+  for (const Case& c : {Case{"one line", oneLine}, Case{"many lines", manyLines}}) {
     SCOPED_TRACE(c.what);
     mail.sent.clear();
     TTextEntryForm form(services());
@@ -640,7 +637,7 @@ TEST_F(FormsTest, AMegabytePastedIntoTheRequestIsSentWhole) {
       QTest::keyClicks(f->Memo, "Typed first: ");
       QApplication::clipboard()->setText(c.pasted);
       QTest::keyClick(f->Memo, Qt::Key_V, Qt::ControlModifier);
-      EXPECT_EQ(f->Memo->wordWrapMode(), c.wrap);
+      EXPECT_EQ(f->Memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
       f->Memo->repaint();  // laid out and drawn
       f->OKButton->click();
     });
