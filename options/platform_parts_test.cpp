@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "options/app.h"
 #include "options/command_line.h"
 #include "options/instance_lock.h"
 #include "options/mail.h"
@@ -39,12 +38,6 @@ TEST(CommandLine, Modes) {
     EXPECT_EQ(cl.mode, c.mode) << ::testing::PrintToString(c.args);
     EXPECT_EQ(cl.sourceFile, c.source);
   }
-}
-
-TEST(ApplicationTitle, DefaultFromTheProgramFile) {
-  EXPECT_EQ(options::defaultTitle("/usr/bin/options"), "options");
-  EXPECT_EQ(options::defaultTitle("C:\\x/OPTIONS.EXE"), "Options");
-  EXPECT_EQ(options::defaultTitle("QuilloMate"), "Quillomate");
 }
 
 TEST(Mail, XdgEmailArgumentList) {
