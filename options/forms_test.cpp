@@ -520,6 +520,27 @@ TEST_F(FormsTest, ALongTextThatIsNoListIsShownWhole) {
   }
 }
 
+// The long box's summary takes the width beside its icon: no gap after the
+// icon, and it ends where the text below it ends.
+TEST_F(FormsTest, TheLongBoxSummaryTakesTheWidthBesideTheIcon) {
+  std::string text = "The report could not be sent:";
+  for (int n = 0; n < 30; ++n) text += "\nEntry " + std::to_string(n);
+  QRect icon, summary, details;
+  int spacing = 0;
+  whenModal([&](QWidget* w) {
+    auto* picture = w->findChild<QLabel*>("Icon");
+    icon = QRect(picture->pos(), picture->pixmap().deviceIndependentSize().toSize());
+    summary = w->findChild<QLabel*>("Summary")->geometry();
+    details = w->findChild<QPlainTextEdit*>("Details")->geometry();
+    spacing = w->layout()->spacing();
+    w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  showMessageDialog({nullptr, text, "Title", platform::MB_OK | platform::MB_ICONERROR});
+  ASSERT_TRUE(icon.isValid());
+  EXPECT_LE(summary.left() - icon.right(), 2 * std::max(spacing, 6)) << "beside the icon";
+  EXPECT_EQ(summary.right(), details.right());
+}
+
 // An IDE option the page could not show is written once the user changes
 // its control, by list, check box or typing.
 TEST_F(FormsTest, AnIdeOptionTheUserChangesIsWritten) {
