@@ -270,6 +270,79 @@ TEST_F(ReportFormTest, AMissingSourceFileLosesNothing) {
   EXPECT_EQ(reportFiles(), Strings{});
 }
 
+// A text too long to hand to the mail program as the body (200 KiB, or
+// fewer bytes that its URI makes three or six times as long) goes as a file
+// beside the archive; the body and the box say so. The stand-in notes its
+// arguments.
+TEST_F(ReportFormTest, ATextTooLongForTheBodyGoesAsAFile) {
+  xdgEmail("printf '%s\\n' \"$@\" > \"$0.args\"\nexit 0\n");
+  std::string words;
+  while (words.size() < 200 * 1024) words += "word ";
+  const std::string address(kBugReportAddress);
+  const std::string said = "The text of this report is too long for the body of a message; it is in the attached "
+                           "file report.txt.";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool asFile;
+  };
+  for (const Case& c : {Case{"a short text", "It broke.", false}, Case{"200 KiB", words, true},
+                        Case{"44 KiB of blanks", std::string(44 * 1024, ' ') + "end", true},
+                        Case{"22 000 empty lines", std::string(22000, '\n') + "end", true}}) {
+    SCOPED_TRACE(c.what);
+    boxes.texts.clear();
+    TTextEntryForm form(services);
+    bugReport(form, c.text);
+    std::string dir = folder(), archive = dir + "/qumo42.zip";
+    std::string args = readFile(bin + "/xdg-email.args");
+    if (!c.asFile) {
+      EXPECT_EQ(args, "--utf8\n--subject\nQuillomate Bug\n--body\n" + c.text + "\n--attach\n" + archive + "\n" +
+                          address + "\n");
+      EXPECT_EQ(boxes.texts, Strings{"Quillomate Bug queued with attachment - " + archive});
+    } else {
+      EXPECT_TRUE(args == "--utf8\n--subject\nQuillomate Bug\n--body\n" + said + "\n--attach\n" + dir +
+                              "/report.txt\n--attach\n" + archive + "\n" + address + "\n")
+          << args.substr(0, 300);
+      EXPECT_TRUE(readFile(dir + "/report.txt") == c.text) << "the text as typed";
+      EXPECT_EQ(boxes.texts, Strings{"Quillomate Bug queued with attachment - " + archive +
+                                     "\nIts text is too long for the body of a message and goes with it as the file " +
+                                     dir + "/report.txt."});
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// A long request goes as a file of its own; when the mail program then
+// fails, the box names that file, which is not written again.
+TEST_F(ReportFormTest, ALongRequestGoesAsAFileAndStaysWhenTheMailProgramFails) {
+  std::string text;
+  while (text.size() < 200 * 1024) text += "word ";
+  const std::string sent = text + "\n\nE-Mail Message Automatically Generated With Quillomate Options Interface 1.0";
+  for (int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    xdgEmail("printf '%s\\n' \"$@\" > \"$0.args\"\nexit " + std::to_string(status) + "\n");
+    boxes.texts.clear();
+    TTextEntryForm form(services);
+    whenShown([&](TTextEntryForm& f) {
+      f.Memo->setPlainText(QString::fromStdString(text));
+      f.OKButton->click();
+    });
+    form.SendEnhancementRequest();
+    std::string dir = folder();
+    EXPECT_EQ(reportFiles(), Strings{"report.txt"});
+    EXPECT_TRUE(readFile(dir + "/report.txt") == sent);
+    EXPECT_NE(readFile(bin + "/xdg-email.args").find("\n--attach\n" + dir + "/report.txt\n"), std::string::npos);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    if (status == 0) {
+      EXPECT_EQ(boxes.texts[0], "Enhancement Request Queued Through MAPI.\nIts text is too long for the body of a "
+                                "message and goes with it as the file " + dir + "/report.txt.");
+    } else {
+      EXPECT_TRUE(boxes.texts[0].ends_with("; it is kept here:\n" + dir + "/report.txt (the text)")) << boxes.texts[0];
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
 // The memo as Qt holds it: the characters laid out again after a change (Qt
 // lays out each block the change touches whole), its longest block, and
 // where a place in the document is in the text.
