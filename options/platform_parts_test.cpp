@@ -51,8 +51,8 @@ TEST(Mail, XdgEmailArgumentList) {
   // not at all.
   m = {"Quillomate Bug", "", "to@example.org", "/tmp/qumo1.zip", "/tmp/report.txt"};
   EXPECT_EQ(options::xdgEmailArguments(m),
-            (std::vector<std::string>{"--utf8", "--subject", "Quillomate Bug", "--attach", "/tmp/report.txt", "--attach",
-                                      "/tmp/qumo1.zip", "to@example.org"}));
+            (std::vector<std::string>{"--utf8", "--subject", "Quillomate Bug", "--attach", "/tmp/report.txt",
+                                      "--attach", "/tmp/qumo1.zip", "to@example.org"}));
 }
 
 // The mailto URI that the real xdg-email makes, as a hook it runs in place

@@ -14,7 +14,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 
 #include "options/mail.h"
@@ -167,7 +166,7 @@ TEST_F(ReportFormTest, TakenByTheMailProgram) {
 // A mail program that does not return: the form stays up, busy and
 // answering, and closing it (Close button or close box) ends the wait.
 TEST_F(ReportFormTest, AMailProgramThatDoesNotReturn) {
-  xdgEmail("echo $$ > \"$0.pid\"\nexec sleep 60\n");
+  xdgEmail("echo $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 600\n");
   for (bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox);
     boxes.texts.clear();
@@ -191,10 +190,14 @@ TEST_F(ReportFormTest, AMailProgramThatDoesNotReturn) {
       f.Memo->setPlainText("It broke.");
       f.OKButton->click();
     });
-    auto started = std::chrono::steady_clock::now();
     form.SetSourceFileName(source);
     form.SendBugReport();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "the wait was given up";
+    // Still running: the wait was given up, not waited out.
+    std::string pidFile = bin + "/xdg-email.pid";
+    for (int i = 0; i < 12000 && !std::filesystem::exists(pidFile); ++i) QTest::qWait(10);
+    ASSERT_TRUE(std::filesystem::exists(pidFile)) << "xdg-email ran";
+    const auto pid = static_cast<pid_t>(std::stoi(readFile(pidFile)));
+    EXPECT_EQ(::kill(pid, 0), 0) << "the wait was given up";
     EXPECT_TRUE(sawWait);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(QApplication::overrideCursor());
@@ -208,7 +211,8 @@ TEST_F(ReportFormTest, AMailProgramThatDoesNotReturn) {
     EXPECT_TRUE(boxes.texts[0].ends_with(":\n" + dir + "/report.txt (the text)\n" + dir +
                                          "/qumo42.zip (the archive to attach)"))
         << boxes.texts[0];
-    ::kill(static_cast<pid_t>(std::stoi(readFile(bin + "/xdg-email.pid"))), SIGTERM);
+    ::kill(pid, SIGTERM);
+    std::filesystem::remove(pidFile);
     std::filesystem::remove_all(dir);
   }
 }
