@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -457,6 +458,19 @@ TEST_F(ReportFormTest, AfterAMegabyteLineAKeyLaysOutAPieceOfIt) {
     ASSERT_TRUE(sameText(memo.text(), expected));
     EXPECT_LE(layout.laidOut, 2 * ReportText::kLongLine);
     EXPECT_LE(layout.longestBlock(), ReportText::kLongLine);
+  }
+
+  // A line break an input method commits amid a piece is a line break.
+  {
+    QTextBlock block = doc.findBlockByNumber(220);
+    ASSERT_TRUE(ReportText::continuesLine(block));
+    placeCaret(memo, block.position() + 3);
+    int at = layout.inText(block.position() + 3);
+    QInputMethodEvent committed;
+    committed.setCommitString("x\ny");
+    QApplication::sendEvent(&memo, &committed);
+    expected.insert(at, "x\ny");
+    EXPECT_TRUE(sameText(memo.text(), expected));
   }
 
   // Copied across pieces: the text between, as typed.
