@@ -1,7 +1,5 @@
 #include "options/app.h"
 
-#include <cctype>
-
 #include "options/prefer.h"
 #include "options/qor_prefer.h"
 #include "options/window_placement.h"
@@ -10,17 +8,6 @@
 namespace options {
 namespace {
 std::string gTitle = "Options";
-}
-
-std::string defaultTitle(std::string_view programPath) {
-  if (auto slash = programPath.find_last_of('/'); slash != std::string_view::npos)
-    programPath.remove_prefix(slash + 1);
-  if (auto dot = programPath.find_last_of('.'); dot != std::string_view::npos && dot > 0)
-    programPath = programPath.substr(0, dot);
-  std::string title(programPath);
-  for (std::size_t i = 1; i < title.size(); ++i)
-    title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
-  return title;
 }
 
 void setUpPreferences(prefer::TPreferences& p, std::string_view windowName) {

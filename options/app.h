@@ -20,10 +20,6 @@ namespace options {
 void setUpPreferences(prefer::TPreferences& p, std::string_view windowName);
 void setUpPreferences(qorprefer::TQorPreferences& p, bool keepWindowPosition, std::string_view windowName);
 
-// The platform's default title: the program file's name without folder and
-// extension, its first character as it is and the rest in lower case.
-std::string defaultTitle(std::string_view programPath);
-
 const std::string& applicationTitle();
 void setApplicationTitle(std::string_view title);
 

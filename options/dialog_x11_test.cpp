@@ -233,8 +233,8 @@ TEST(DialogOnX11, ALaterStartWhileAnOpeningBoxShowsIsAnswered) {
   };
   for (const Case& c : {Case{"dialog", {}, "Settings\\Default\\General\\Keyword Conversion", "",
                              "^Quillomate for Delphi$", 0, ""},
-                        Case{"report", {"ENHANCEMENT"}, "Options", "Bug-Enh Report Mail Integration", "^options$", 1,
-                             "A bug report or an enhancement request is open"}}) {
+                        Case{"report", {"ENHANCEMENT"}, "Options", "Bug-Enh Report Mail Integration",
+                             "^Quillomate for Delphi$", 1, "A bug report or an enhancement request is open"}}) {
     SCOPED_TRACE(c.name);
     testing_support::Sandbox sandbox;
     Xvfb server;

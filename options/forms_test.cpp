@@ -624,6 +624,27 @@ TEST_F(FormsTest, ALongTextThatIsNoListIsShownWhole) {
   }
 }
 
+// The long box's summary takes the width beside its icon: no gap after the
+// icon, and it ends where the text below it ends.
+TEST_F(FormsTest, TheLongBoxSummaryTakesTheWidthBesideTheIcon) {
+  std::string text = "The report could not be sent:";
+  for (int n = 0; n < 30; ++n) text += "\nEntry " + std::to_string(n);
+  QRect icon, summary, details;
+  int spacing = 0;
+  whenModal([&](QWidget* w) {
+    auto* picture = w->findChild<QLabel*>("Icon");
+    icon = QRect(picture->pos(), picture->pixmap().deviceIndependentSize().toSize());
+    summary = w->findChild<QLabel*>("Summary")->geometry();
+    details = w->findChild<QPlainTextEdit*>("Details")->geometry();
+    spacing = w->layout()->spacing();
+    w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  showMessageDialog({nullptr, text, "Title", platform::MB_OK | platform::MB_ICONERROR});
+  ASSERT_TRUE(icon.isValid());
+  EXPECT_LE(summary.left() - icon.right(), 2 * std::max(spacing, 6)) << "beside the icon";
+  EXPECT_EQ(summary.right(), details.right());
+}
+
 // An IDE option the page could not show is written once the user changes
 // its control, by list, check box or typing.
 TEST_F(FormsTest, AnIdeOptionTheUserChangesIsWritten) {
@@ -721,20 +742,17 @@ TEST_F(FormsTest, EnhancementFormShrinks) {
 }
 
 // A megabyte pasted into the request, on one line or over many: the form
-// draws it (one long line wraps anywhere, which Qt lays out quickly; at word
-// boundaries it would take minutes), and OK sends all of it.
+// draws it, wrapped at words, and OK sends all of it.
 TEST_F(FormsTest, AMegabytePastedIntoTheRequestIsSentWhole) {
   struct Case {
     const char* what;
     QString pasted;
-    QTextOption::WrapMode wrap;
   };
   QString oneLine(1 << 20, 'x');
   QString manyLines;
   while (manyLines.size() < (1 << 20)) manyLines += "A line of an example that is pasted in.\n";
   manyLines.chop(1);
-  for (const Case& c : {Case{"one line", oneLine, QTextOption::WrapAnywhere},
-                        Case{"many lines", manyLines, QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
+  for (const Case& c : {Case{"one line", oneLine}, Case{"many lines", manyLines}}) {
     SCOPED_TRACE(c.what);
     mail.sent.clear();
     TTextEntryForm form(services());
@@ -744,7 +762,7 @@ TEST_F(FormsTest, AMegabytePastedIntoTheRequestIsSentWhole) {
       QTest::keyClicks(f->Memo, "Typed first: ");
       QApplication::clipboard()->setText(c.pasted);
       QTest::keyClick(f->Memo, Qt::Key_V, Qt::ControlModifier);
-      EXPECT_EQ(f->Memo->wordWrapMode(), c.wrap);
+      EXPECT_EQ(f->Memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
       f->Memo->repaint();  // laid out and drawn
       f->OKButton->click();
     });

@@ -22,6 +22,20 @@ namespace {
 
 using namespace options;
 
+// Long enough for a start under the sanitizers on a loaded machine; each
+// wait ends as soon as what it waits for is there.
+constexpr int kPatienceMs = 120'000;
+
+template <typename F>
+bool waitUntil(F&& condition) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+       std::chrono::steady_clock::now() < end;) {
+    if (condition()) return true;
+    QTest::qWait(10);
+  }
+  return condition();
+}
+
 TEST(InstanceChannel, ALaterStartLearnsWhatTheFirstIsAndAsksItForward) {
   testing_support::Sandbox sandbox;
   for (QByteArray kind : {QByteArray("dialog"), QByteArray("report")}) {
@@ -34,10 +48,10 @@ TEST(InstanceChannel, ALaterStartLearnsWhatTheFirstIsAndAsksItForward) {
     std::optional<QByteArray> answer;
     std::atomic<bool> done = false;
     std::thread later([&] {
-      answer = InstanceChannel(path, "dialog").askOther(5000);
+      answer = InstanceChannel(path, "dialog").askOther(kPatienceMs);
       done = true;
     });
-    for (int i = 0; i < 1000 && !done; ++i) QTest::qWait(10);
+    waitUntil([&] { return done.load(); });
     later.join();
     EXPECT_EQ(raised.count(), 1);
     EXPECT_EQ(answer, kind);
@@ -54,7 +68,7 @@ class Program : public ::testing::Test {
   ~Program() override {
     for (QProcess* p : started) {
       p->kill();
-      p->waitForFinished(5000);
+      p->waitForFinished(kPatienceMs);
       delete p;
     }
   }
@@ -74,13 +88,26 @@ class Program : public ::testing::Test {
     started.push_back(p);
     p->setProcessEnvironment(with);
     p->start(QStringLiteral(QM_BIN_DIR "/options"), args);
-    EXPECT_TRUE(p->waitForStarted());
+    EXPECT_TRUE(p->waitForStarted(kPatienceMs));
     return *p;
   }
-  // Gives the first start time to listen beside the database.
-  void awaitListener() {
-    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  // Waits until the first start answers on its socket beside the database,
+  // as a later start asks it (it comes forward then).
+  void awaitListener(QProcess& first) {
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(socket) || first.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(InstanceChannel(QString::fromStdString(socket), "dialog").askOther(kPatienceMs)) << "no answer";
+  }
+  // Waits for the end of a start that should end by itself.
+  static bool ends(QProcess& p) { return p.waitForFinished(kPatienceMs); }
+  // Reads what the start says on standard error until `wanted` is in it, or
+  // it ends.
+  static std::string readUntil(QProcess& p, const std::string& wanted) {
+    p.setReadChannel(QProcess::StandardError);
+    std::string said;
+    while (said.find(wanted) == std::string::npos && p.waitForReadyRead(kPatienceMs))
+      said += p.readAllStandardError().toStdString();
+    return said;
   }
 
   testing_support::Sandbox sandbox;
@@ -93,14 +120,14 @@ class Program : public ::testing::Test {
 // brings the first forward and ends.
 TEST_F(Program, OneStoreHasOneDialog) {
   QProcess& first = start({}, env);
-  awaitListener();
+  awaitListener(first);
   QProcessEnvironment unset = env, other = env;
   unset.remove("XDG_RUNTIME_DIR");
   other.insert("XDG_RUNTIME_DIR", QString::fromStdString(run("other")));
   for (const auto& [name, with] : {std::pair{"same", env}, std::pair{"unset", unset}, std::pair{"other", other}}) {
     SCOPED_TRACE(name);
     QProcess& second = start({}, with);
-    ASSERT_TRUE(second.waitForFinished(10000)) << "a second dialog opened";
+    ASSERT_TRUE(ends(second)) << "a second dialog opened";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(second.readAllStandardError().toStdString().find("Quillomate"), std::string::npos) << "no box";
   }
@@ -115,16 +142,16 @@ TEST_F(Program, ADialogStartWhileAReportIsOpenSaysSo) {
   for (const QStringList& report : {QStringList{"ENHANCEMENT"}, QStringList{"BUG,", QString::fromStdString(source)}}) {
     SCOPED_TRACE(report.join(' ').toStdString());
     QProcess& first = start(report, env);
-    awaitListener();
+    awaitListener(first);
     QProcess& dialog = start({}, env);
-    ASSERT_TRUE(dialog.waitForFinished(10000)) << "the dialog opened beside the report";
+    ASSERT_TRUE(ends(dialog)) << "the dialog opened beside the report";
     EXPECT_EQ(dialog.exitCode(), 1);
     EXPECT_EQ(dialog.readAllStandardError().toStdString(),
               "Quillomate for Delphi: A bug report or an enhancement request is open. Please send it or cancel it "
               "first, then open the options again.\n");
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
-    first.waitForFinished(5000);
+    first.waitForFinished(kPatienceMs);
     // The killed report's socket file stays; the next report's must be awaited.
     std::filesystem::remove(socket);
   }
@@ -135,18 +162,17 @@ TEST_F(Program, ADialogStartWhileAReportIsOpenSaysSo) {
 // report was first.
 TEST_F(Program, AReportTakesTheLockADialogLeaves) {
   QProcess& dialog = start({}, env);
-  awaitListener();
+  awaitListener(dialog);
   QProcess& report = start({"ENHANCEMENT"}, env);
   // Beside the dialog, the report does not hold the lock.
   ASSERT_FALSE(report.waitForFinished(1000));
   EXPECT_EQ(testing_support::readFile(folder + "/options.lock"), "dialog\n");
   dialog.terminate();
-  ASSERT_TRUE(dialog.waitForFinished(10000));
-  for (int i = 0; i < 1000 && testing_support::readFile(folder + "/options.lock") != "report\n"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(ends(dialog));
+  EXPECT_TRUE(waitUntil([&] { return testing_support::readFile(folder + "/options.lock") == "report\n"; }));
   EXPECT_EQ(testing_support::readFile(folder + "/options.lock"), "report\n");
   QProcess& later = start({}, env);
-  ASSERT_TRUE(later.waitForFinished(10000)) << "a dialog opened beside the report";
+  ASSERT_TRUE(ends(later)) << "a dialog opened beside the report";
   EXPECT_EQ(later.exitCode(), 1);
   EXPECT_EQ(later.readAllStandardError().toStdString(),
             "Quillomate for Delphi: A bug report or an enhancement request is open. Please send it or cancel it "
@@ -177,9 +203,9 @@ TEST_F(Program, ADeepSettingsFolderStillHasOneDialog) {
   for (const QStringList& first : {QStringList{}, QStringList{"ENHANCEMENT"}}) {
     SCOPED_TRACE(first.isEmpty() ? "dialog" : "report");
     QProcess& open = start(first, env);
-    awaitListener();
+    awaitListener(open);
     QProcess& second = start({}, env);
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(ends(second));
     std::string said = second.readAllStandardError().toStdString();
     if (first.isEmpty()) {
       EXPECT_EQ(second.exitCode(), 0);
@@ -191,7 +217,7 @@ TEST_F(Program, ADeepSettingsFolderStillHasOneDialog) {
     EXPECT_EQ(open.state(), QProcess::Running);
     EXPECT_EQ(open.readAllStandardError().toStdString().find("socket"), std::string::npos) << "listened quietly";
     open.kill();
-    open.waitForFinished(5000);
+    open.waitForFinished(kPatienceMs);
     // The killed start's socket file stays; the next start's must be awaited.
     std::filesystem::remove(socket);
   }
@@ -205,10 +231,7 @@ TEST_F(Program, WithoutTheLockTheDialogLeavesTheSocketAlone) {
   InstanceChannel other(QString::fromStdString(socket), "report");
   ASSERT_EQ(other.listen(), "");
   QProcess& dialog = start({}, env);
-  dialog.setReadChannel(QProcess::StandardError);
-  std::string said;
-  while (said.find("meanwhile") == std::string::npos && dialog.waitForReadyRead(10000))
-    said += dialog.readAllStandardError().toStdString();
+  std::string said = readUntil(dialog, "meanwhile");
   EXPECT_NE(said.find("Cannot use the lock file " + folder + "/options.lock: it is not a regular file"),
             std::string::npos) << said;
   // The dialog goes on to its window after the box: time to replace the
@@ -221,10 +244,10 @@ TEST_F(Program, WithoutTheLockTheDialogLeavesTheSocketAlone) {
   std::optional<QByteArray> answer;
   std::atomic<bool> done = false;
   std::thread later([&] {
-    answer = InstanceChannel(QString::fromStdString(socket), "dialog").askOther(5000);
+    answer = InstanceChannel(QString::fromStdString(socket), "dialog").askOther(kPatienceMs);
     done = true;
   });
-  for (int i = 0; i < 1000 && !done; ++i) QTest::qWait(10);
+  waitUntil([&] { return done.load(); });
   later.join();
   EXPECT_EQ(answer, QByteArray("report"));
   EXPECT_EQ(dialog.state(), QProcess::Running);
@@ -252,14 +275,11 @@ TEST_F(Program, SomethingElseAtTheSocketsNameIsSaidAndKept) {
       SCOPED_TRACE(std::string(planted.what) + (first.isEmpty() ? ", dialog" : ", report"));
       planted.plant();
       QProcess& open = start(first, env);
-      open.setReadChannel(QProcess::StandardError);
-      std::string said;
-      while (said.find("forward") == std::string::npos && open.waitForReadyRead(10000))
-        said += open.readAllStandardError().toStdString();
+      std::string said = readUntil(open, "forward");
       EXPECT_NE(said.find("Cannot listen on the socket " + socket + ": it is not a socket"), std::string::npos)
           << said;
       QProcess& second = start({}, env);
-      ASSERT_TRUE(second.waitForFinished(10000));
+      ASSERT_TRUE(ends(second));
       EXPECT_EQ(second.exitCode(), 1);
       std::string told = second.readAllStandardError().toStdString();
       if (first.isEmpty()) {
@@ -270,7 +290,7 @@ TEST_F(Program, SomethingElseAtTheSocketsNameIsSaidAndKept) {
       }
       EXPECT_FALSE(listener.hasPendingConnections()) << "the link was followed";
       open.kill();
-      open.waitForFinished(5000);
+      open.waitForFinished(kPatienceMs);
       std::string text = open.readAllStandardError().toStdString();
       EXPECT_EQ(text.find("Cannot listen"), std::string::npos) << "said once: " << text;
       EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socket))) << "kept";
@@ -283,13 +303,69 @@ TEST_F(Program, AFifoAsTheReportsSourceIsSaidAtOnce) {
   std::string fifo = sandbox.root() + "/f.pas";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   QProcess& report = start({"BUG,", QString::fromStdString(fifo)}, env);
-  report.setReadChannel(QProcess::StandardError);
-  const std::string box = "options: Cannot open file " + fifo + ": it is not a regular file\n";
-  std::string said;  // Qt may say something of its own first
-  while (said.find(box) == std::string::npos && report.waitForReadyRead(10000))
-    said += report.readAllStandardError().toStdString();
+  // Under the product's title, as every box of a report.
+  const std::string box = "Quillomate for Delphi: Cannot open file " + fifo + ": it is not a regular file\n";
+  std::string said = readUntil(report, box);  // Qt may say something of its own first
   EXPECT_NE(said.find(box), std::string::npos) << said;
   EXPECT_EQ(report.state(), QProcess::Running) << "the form waits for the user";
+}
+
+// A display number no X server here answers on: no socket of that name,
+// in the file system or as an abstract name.
+std::string unusedDisplay() {
+  const std::string sockets = testing_support::readFile("/proc/net/unix");
+  for (int n = 5000;; ++n) {
+    std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (!std::filesystem::exists(name) && sockets.find(name + "\n") == std::string::npos)
+      return ":" + std::to_string(n);
+  }
+}
+
+// Without a display the program says so in one line and ends with status 1,
+// in either mode, also where the display it is given does not answer (Qt
+// would abort there); on a platform that needs no display it starts.
+TEST_F(Program, WithoutADisplayItSaysSoInOneLine) {
+  const std::string display = unusedDisplay();
+  const std::string needs =
+      "Quillomate for Delphi: The options program needs a graphical session (DISPLAY or WAYLAND_DISPLAY), and ";
+  struct Case {
+    const char* what;
+    QStringList args;
+    std::vector<std::pair<QString, std::string>> set;  // on an environment that names no display
+    std::string said;  // after `needs`; the rest of the line is Qt's reason
+  };
+  const Case cases[] = {
+      {"nothing named", {}, {}, "neither is set.\n"},
+      {"nothing named, a report", {"ENHANCEMENT"}, {}, "neither is set.\n"},
+      {"X11 asked for by name", {"BUG,"}, {{"QT_QPA_PLATFORM", "xcb"}}, "neither is set.\n"},
+      {"a display no server answers", {}, {{"DISPLAY", display}},
+       "cannot open its windows on DISPLAY=" + display + ": "},
+      {"the same, a report", {"ENHANCEMENT"}, {{"DISPLAY", display}},
+       "cannot open its windows on DISPLAY=" + display + ": "},
+      {"a Wayland display no server answers", {}, {{"WAYLAND_DISPLAY", "wayland-none"}},
+       "cannot open its windows on WAYLAND_DISPLAY=wayland-none: "},
+  };
+  QProcessEnvironment none = env;
+  for (auto name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) none.remove(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcessEnvironment with = none;
+    for (const auto& [name, value] : c.set) with.insert(name, QString::fromStdString(value));
+    QProcess& p = start(c.args, with);
+    ASSERT_TRUE(ends(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "no abort";
+    EXPECT_EQ(p.exitCode(), 1);
+    std::string said = p.readAllStandardError().toStdString();
+    EXPECT_TRUE(said.starts_with(needs + c.said)) << said;
+    EXPECT_TRUE(said.ends_with(".\n")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+
+  QProcessEnvironment offscreen = none;
+  offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess& dialog = start({}, offscreen);
+  awaitListener(dialog);
+  EXPECT_EQ(dialog.state(), QProcess::Running);
 }
 
 }  // namespace

@@ -4,19 +4,57 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "options/run_program.h"
 
 namespace options {
 
-std::vector<std::string> xdgEmailArguments(const MailMessage& m) {
-  std::vector<std::string> args = {"--utf8", "--subject", m.subject, "--body", m.body};
-  if (m.attachment) {
-    args.push_back("--attach");
-    args.push_back(*m.attachment);
+namespace {
+
+// The length of a text as xdg-email's url_encode writes it: letters, digits
+// and "@.-\\/" as they are, a line break as "%0D%0A", any other byte as
+// "%XX"; line breaks at the end are dropped.
+std::size_t encodedLength(std::string_view text) {
+  while (text.ends_with('\n')) text.remove_suffix(1);
+  std::size_t length = 0;
+  for (char c : text) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::string_view("@.-\\/").find(c) != std::string_view::npos;
+    length += plain ? 1 : c == '\n' ? 6 : 3;
   }
+  return length;
+}
+
+}  // namespace
+
+std::vector<std::string> xdgEmailArguments(const MailMessage& m) {
+  std::vector<std::string> args = {"--utf8", "--subject", m.subject};
+  // xdg-email refuses an empty body.
+  if (!m.body.empty()) {
+    args.push_back("--body");
+    args.push_back(m.body);
+  }
+  for (const auto& file : {m.textFile, m.attachment})
+    if (file) {
+      args.push_back("--attach");
+      args.push_back(*file);
+    }
   args.push_back(m.recipient);
   return args;
+}
+
+std::size_t xdgEmailUriLength(const MailMessage& m) {
+  // "mailto:<recipient>?subject=<subject>&body=<body>&attach=<file>..."
+  std::size_t length = 7 + encodedLength(m.recipient) + 9 + encodedLength(m.subject);
+  if (!m.body.empty()) length += 6 + encodedLength(m.body);
+  for (const auto& file : {m.textFile, m.attachment})
+    if (file) length += 8 + encodedLength(*file);
+  return length;
+}
+
+bool XdgEmailSender::takesBody(const MailMessage& message) const {
+  return xdgEmailUriLength(message) + 1024 < kLongestArgument;
 }
 
 int XdgEmailSender::send(const MailMessage& message, const std::function<bool()>& keepWaiting) {

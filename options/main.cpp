@@ -52,20 +52,27 @@ void answerLaterStarts(options::InstanceChannel& channel, options::InstanceLock&
 int main(int argc, char** argv) {
   using namespace options;
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The product's title on every box, in either mode.
+  setApplicationTitle("Quillomate for Delphi");
+  // Not yet on screen: said on standard error.
+  if (std::string why = graphicalSessionProblem(); !why.empty()) {
+    showMessage(why);
+    return 1;
+  }
   // Both modes take the guard before anything else. It lies beside the
   // settings database, so every start on one store meets it.
-  setApplicationTitle(defaultTitle(argc > 0 ? argv[0] : "options"));
   std::string noFolder;
   const std::string folder = instanceDirectory(&noFolder);
   if (folder.empty()) {
-    // Not yet on screen: said on standard error.
     showMessage("The settings database cannot be used:\n" + noFolder);
     return 1;
   }
   InstanceLock lock(folder + "/options.lock");
   const QString socket = QString::fromStdString(folder + "/options.socket");
 
+  holdQtStartMessages();
   QApplication app(argc, argv);
+  releaseQtStartMessages();
   // Where no one can answer a box (no display), it goes to standard error.
   if (QGuiApplication::platformName() != "offscreen" && QGuiApplication::platformName() != "minimal")
     installQtMessageBoxSink();
@@ -106,7 +113,6 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  setApplicationTitle("Quillomate for Delphi");
   InstanceChannel channel(socket, "dialog");
   // The holder may have only just started and not listen yet, or may be
   // ending: ask for a few seconds, taking the lock when it comes free.

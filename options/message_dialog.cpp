@@ -39,6 +39,16 @@ QMessageBox::Icon iconOf(unsigned style) {
   }
 }
 
+// The icon of a box as the style draws it, at the size of a message box's.
+QPixmap iconPicture(QMessageBox::Icon icon, const QWidget& box) {
+  const QStyle::StandardPixmap which = icon == QMessageBox::Critical   ? QStyle::SP_MessageBoxCritical
+                                       : icon == QMessageBox::Question ? QStyle::SP_MessageBoxQuestion
+                                       : icon == QMessageBox::Warning  ? QStyle::SP_MessageBoxWarning
+                                                                       : QStyle::SP_MessageBoxInformation;
+  const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+  return box.style()->standardIcon(which, nullptr, &box).pixmap(QSize(size, size), box.devicePixelRatio());
+}
+
 // A long text: its first line as the summary, and the rest in a scrolling
 // area within a part of the screen, shown at once.
 int showLong(const QString& title, QMessageBox::Icon icon, QDialogButtonBox::StandardButtons buttons,
@@ -57,9 +67,12 @@ int showLong(const QString& title, QMessageBox::Icon icon, QDialogButtonBox::Sta
   QDialog box;
   box.setWindowTitle(title);
   auto* layout = new QGridLayout(&box);
+  // The summary takes the width beside the icon, which keeps its own.
+  layout->setColumnStretch(1, 1);
   if (icon != QMessageBox::NoIcon) {
     auto* picture = new QLabel(&box);
-    picture->setPixmap(QMessageBox::standardIcon(icon));
+    picture->setObjectName("Icon");
+    picture->setPixmap(iconPicture(icon, box));
     layout->addWidget(picture, 0, 0, Qt::AlignTop);
   }
   auto* summary = new QLabel(first + "\n\n" +
@@ -85,7 +98,7 @@ int showLong(const QString& title, QMessageBox::Icon icon, QDialogButtonBox::Sta
     answer = row->standardButton(b);
     box.accept();
   });
-  if (auto* first = row->buttons().value(0)) first->setFocus();
+  if (auto* button = row->buttons().value(0)) button->setFocus();
   box.exec();
   // Closed without a button: as the box's escape button (No, Cancel, OK).
   if (answer == QDialogButtonBox::NoButton)

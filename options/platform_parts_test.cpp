@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "options/app.h"
 #include "options/command_line.h"
 #include "options/instance_lock.h"
 #include "options/mail.h"
@@ -41,12 +40,6 @@ TEST(CommandLine, Modes) {
   }
 }
 
-TEST(ApplicationTitle, DefaultFromTheProgramFile) {
-  EXPECT_EQ(options::defaultTitle("/usr/bin/options"), "options");
-  EXPECT_EQ(options::defaultTitle("C:\\x/OPTIONS.EXE"), "Options");
-  EXPECT_EQ(options::defaultTitle("QuilloMate"), "Quillomate");
-}
-
 TEST(Mail, XdgEmailArgumentList) {
   options::MailMessage m{"Quillomate Bug", "text; $(rm -rf ~)\n-x", "to@example.org", "/tmp/qumo1.zip"};
   EXPECT_EQ(options::xdgEmailArguments(m),
@@ -54,6 +47,48 @@ TEST(Mail, XdgEmailArgumentList) {
                                       "--attach", "/tmp/qumo1.zip", "to@example.org"}));
   m.attachment.reset();
   EXPECT_EQ(options::xdgEmailArguments(m).size(), 6u);
+  // The text as a file goes first; an empty body, which xdg-email refuses,
+  // not at all.
+  m = {"Quillomate Bug", "", "to@example.org", "/tmp/qumo1.zip", "/tmp/report.txt"};
+  EXPECT_EQ(options::xdgEmailArguments(m),
+            (std::vector<std::string>{"--utf8", "--subject", "Quillomate Bug", "--attach", "/tmp/report.txt",
+                                      "--attach", "/tmp/qumo1.zip", "to@example.org"}));
+}
+
+// The mailto URI that the real xdg-email makes, as a hook it runs in place
+// of the mail program receives it, is as long as reckoned.
+TEST(Mail, XdgEmailMakesAUriAsLongAsReckoned) {
+  testing_support::Sandbox sandbox;
+  std::string bin = sandbox.root() + "/bin";
+  options::testing::PathFirst path(bin);
+  options::testing::standIn(bin, "xdg-email-hook.sh", "printf '%s' \"$1\" > \"$0.uri\"\n");
+  std::string xdgEmail = options::findProgram("xdg-email");
+  if (xdgEmail.empty()) GTEST_SKIP() << "xdg-email is not installed (it comes with xdg-utils)";
+  std::string archive = sandbox.root() + "/qumo1.zip";
+  testing_support::writeFile(archive, "zip");
+  std::string text = sandbox.root() + "/report.txt";
+  testing_support::writeFile(text, "text");
+  std::string mixed = "Line one: 100% sure & done (\xc3\xbc), a-b.c@d/e\n\nLine three; the end.\n";
+  for (const options::MailMessage& m : {
+           options::MailMessage{"Quillomate Bug", mixed, "bugs@example.org", archive},
+           options::MailMessage{"Quillomate Enhancement", mixed + mixed, "ideas@example.org", {}, text},
+           options::MailMessage{"Quillomate Bug", "", "bugs@example.org", archive, text},
+       }) {
+    EXPECT_EQ(options::runProgram(xdgEmail, options::xdgEmailArguments(m), {std::nullopt, true, {}}), 0);
+    EXPECT_EQ(testing_support::readFile(bin + "/xdg-email-hook.sh.uri").size(), options::xdgEmailUriLength(m))
+        << testing_support::readFile(bin + "/xdg-email-hook.sh.uri");
+  }
+}
+
+// A program takes an argument as long as the longest reckoned with, and no
+// longer (on pages of 4 KiB).
+TEST(RunProgram, TheLongestArgument) {
+  testing_support::Sandbox sandbox;
+  std::string program = options::testing::standIn(sandbox.root() + "/bin", "takes", "exit 0\n");
+  EXPECT_EQ(options::runProgram(program, {std::string(options::kLongestArgument - 1, 'x')}), 0);
+  if (::sysconf(_SC_PAGESIZE) == 4096) {
+    EXPECT_EQ(options::runProgram(program, {std::string(options::kLongestArgument, 'x')}), -1);
+  }
 }
 
 TEST(Mail, SentOnlyWhenXdgEmailAcceptsIt) {

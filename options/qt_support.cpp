@@ -13,8 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "options/app.h"
 #include "options/instance_lock.h"
 #include "options/mail.h"
 #include "options/message_dialog.h"
@@ -24,6 +28,74 @@
 namespace options {
 
 void installQtMessageBoxSink() { platform::setMessageBoxSink(showMessageDialog); }
+
+namespace {
+
+constexpr std::string_view kNeedsSession = "The options program needs a graphical session (DISPLAY or WAYLAND_DISPLAY)";
+
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+
+std::mutex gHeldLock;
+std::vector<HeldMessage> gHeld;
+QtMessageHandler gPrevious = nullptr;
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  std::lock_guard hold(gHeldLock);
+  if (type != QtFatalMsg) {
+    gHeld.push_back({type, context.category ? context.category : "", text});
+    return;
+  }
+  // Qt found no platform it could start. Its warnings say why ("could not
+  // connect to display :5", a plugin not installed), but for the loader's
+  // note that a plugin it found failed.
+  QStringList why;
+  for (const HeldMessage& m : gHeld)
+    if ((m.type == QtWarningMsg || m.type == QtCriticalMsg) && !m.text.trimmed().endsWith("even though it was found."))
+      why << m.text.trimmed();
+  if (why.isEmpty()) why << text.trimmed();
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value)
+      named += (named.empty() ? " on " : ", ") + std::string(name) + "=" + value;
+  showMessage(std::string(kNeedsSession) + ", and cannot open its windows" + named + ": " +
+              why.join("; ").toStdString() + ".");
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+std::string graphicalSessionProblem() {
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
+    // A list, tried in turn; each name may carry options after a colon.
+    for (const QString& entry : QString::fromLocal8Bit(platform).split(';')) {
+      QString name = entry.section(':', 0, 0).trimmed();
+      if (!name.startsWith("xcb") && !name.startsWith("wayland")) return {};
+    }
+  }
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return {};
+  return std::string(kNeedsSession) + ", and neither is set.";
+}
+
+void holdQtStartMessages() { gPrevious = qInstallMessageHandler(holdMessage); }
+
+void releaseQtStartMessages() {
+  qInstallMessageHandler(gPrevious);
+  std::vector<HeldMessage> held;
+  {
+    std::lock_guard hold(gHeldLock);
+    held.swap(gHeld);
+  }
+  for (const HeldMessage& m : held) {
+    QMessageLogContext context(nullptr, 0, nullptr, m.category.c_str());
+    if (gPrevious) gPrevious(m.type, context, m.text);
+  }
+}
 
 void QtClipboard::setText(const std::string& text) {
   // On X11 the clipboard's text is served by the program that copied it and

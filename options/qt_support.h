@@ -23,6 +23,19 @@ namespace options {
 // Shows every message box of the process as a Qt dialog.
 void installQtMessageBoxSink();
 
+// Why Qt cannot open windows here, said before it tries: no display named
+// for a platform that needs one. Empty when a display is named, and when
+// QT_QPA_PLATFORM names a platform that needs none (offscreen, say).
+std::string graphicalSessionProblem();
+
+// Qt ends the process by abort when it cannot use the display it is given
+// (one no server answers). While it starts, its messages are held back; a
+// start that fails is said in one line instead, and the program ends with
+// status 1.
+void holdQtStartMessages();
+// Qt has started: what it said meanwhile goes out as it would have.
+void releaseQtStartMessages();
+
 // The desktop's clipboard. On X11 the text outlives the program through
 // xclip, where it is installed.
 class QtClipboard : public Clipboard {

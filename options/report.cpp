@@ -28,6 +28,8 @@ namespace store = settings::store;
 constexpr std::string_view kDumpName = "debug.reg";
 constexpr std::string_view kTextName = "report.txt";
 constexpr std::string_view kCopied = "Text copied to clipboard.  Address to mail to is at end of message.";
+constexpr std::string_view kTooLong =
+    "The report's text is too long to hand to the mail program, and it could not be written to a file to attach: ";
 constexpr std::string_view kHttpNotice =
     "Although text was copied to the clipboard, HTTP Integration not FULLY supported yet.";
 
@@ -169,25 +171,52 @@ std::string ReportSender::unknownMode() const {
 }
 
 void ReportSender::keepForHand(std::string said, bool mayArrive, const MailMessage& message, ReportFolder* folder) {
-  std::string text = "To: " + message.recipient + "\nSubject: " + message.subject + "\n";
-  if (message.attachment) text += "Attach: " + *message.attachment + "\n";
-  text += "\n" + message.body;
-  if (!text.ends_with('\n')) text += '\n';
   try {
-    std::unique_ptr<ReportFolder> own;
-    if (!folder) folder = (own = std::make_unique<ReportFolder>(tempDirectory_)).get();
-    folder->willMake(kTextName);
-    writeNewFile(folder->file(kTextName), text);
-    folder->keep();
+    // A text that went as a file is kept there already.
+    std::string kept = message.textFile.value_or("");
+    if (kept.empty()) {
+      std::string text = "To: " + message.recipient + "\nSubject: " + message.subject + "\n";
+      if (message.attachment) text += "Attach: " + *message.attachment + "\n";
+      text += "\n" + message.body;
+      if (!text.ends_with('\n')) text += '\n';
+      std::unique_ptr<ReportFolder> own;
+      if (!folder) folder = (own = std::make_unique<ReportFolder>(tempDirectory_)).get();
+      folder->willMake(kTextName);
+      writeNewFile(folder->file(kTextName), text);
+      folder->keep();
+      kept = folder->file(kTextName);
+    }
     said += mayArrive ? "\nIf it does not bring the message up, please mail the report by hand to "
                                         : "\nPlease mail the report by hand to ";
-    said += message.recipient + "; it is kept here:\n" + folder->file(kTextName) + " (the text)";
+    said += message.recipient + "; it is kept here:\n" + kept + " (the text)";
     if (message.attachment) said += "\n" + *message.attachment + " (the archive to attach)";
   } catch (const std::exception& e) {
     said += "\nThe report's text could not be kept: " + std::string(e.what());
     if (message.attachment) said += "\nIts archive is " + *message.attachment + ".";
   }
   showError(said);
+}
+
+std::optional<std::string> ReportSender::textAsFile(MailMessage& message, std::unique_ptr<ReportFolder>& folder) {
+  if (services_.mail.takesBody(message)) return std::nullopt;
+  try {
+    if (!folder) folder = std::make_unique<ReportFolder>(tempDirectory_);
+    folder->willMake(kTextName);
+    writeNewFile(folder->file(kTextName), message.body);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  // The mail program may read it after it has taken the message.
+  folder->keep();
+  message.textFile = folder->file(kTextName);
+  message.body = "The text of this report is too long for the body of a message; it is in the attached file " +
+                 std::string(kTextName) + ".";
+  return std::nullopt;
+}
+
+std::string ReportSender::textFileNote(const MailMessage& message) {
+  if (!message.textFile) return {};
+  return "\nIts text is too long for the body of a message and goes with it as the file " + *message.textFile + ".";
 }
 
 ReportSender::Prepared ReportSender::prepareBugReport() {
@@ -259,10 +288,16 @@ void ReportSender::SendBugReport() {
   switch (mode_) {
     case 0: {
       MailMessage message{"Quillomate Bug", view_.memoText(), std::string(kBugReportAddress), report.archive};
+      if (auto problem = textAsFile(message, report.folder)) {
+        view_.closeForm();
+        keepForHand(std::string(kTooLong) + *problem + ".", false, message, report.folder.get());
+        break;
+      }
       int result = mailAndWait(message);
       if (result != 0) keepForHand(notSent(result), result == kMailStillRunning, message, report.folder.get());
-      else if (report.archive) showMessage("Quillomate Bug queued with attachment - " + *report.archive);
-      else showMessage("Quillomate Bug queued.");
+      else if (report.archive)
+        showMessage("Quillomate Bug queued with attachment - " + *report.archive + textFileNote(message));
+      else showMessage("Quillomate Bug queued." + textFileNote(message));
       break;
     }
     case 1:
@@ -293,9 +328,15 @@ void ReportSender::SendEnhancementRequest() {
   switch (mode_) {
     case 0: {
       MailMessage message{"Quillomate Enhancement", view_.memoText(), std::string(kEnhancementAddress), {}};
+      std::unique_ptr<ReportFolder> folder;
+      if (auto problem = textAsFile(message, folder)) {
+        view_.closeForm();
+        keepForHand(std::string(kTooLong) + *problem + ".", false, message, folder.get());
+        break;
+      }
       int result = mailAndWait(message);
-      if (result == 0) showMessage("Enhancement Request Queued Through MAPI.");
-      else keepForHand(notSent(result), result == kMailStillRunning, message, nullptr);
+      if (result == 0) showMessage("Enhancement Request Queued Through MAPI." + textFileNote(message));
+      else keepForHand(notSent(result), result == kMailStillRunning, message, folder.get());
       break;
     }
     case 1:

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct MailMessage {
   std::string body;
   std::string recipient;
   std::optional<std::string> attachment;  // full path
+  // The text as a file, attached first, where it is too long for the mail
+  // program to take as the body (which then says where it is).
+  std::optional<std::string> textFile = std::nullopt;
 };
 
 // What a send gives besides 0 (the mail program took the message) and the
@@ -47,6 +51,8 @@ class MailSender {
   virtual int send(const MailMessage& message, const std::function<bool()>& keepWaiting = {}) = 0;
   // Why a send with that result did not go out, in a few words.
   virtual std::string failureReason(int result) const;
+  // Whether the mail program can be handed the message's text as its body.
+  virtual bool takesBody(const MailMessage&) const { return true; }
 };
 
 class ArchiveWriter {
@@ -130,6 +136,12 @@ class ReportSender {
   Prepared prepareBugReport();
   void clipboardAndTell(std::string_view address, const std::string& firstMessage);
   int mailAndWait(const MailMessage& message);
+  // A text the mail program cannot take as the body goes as a file in the
+  // report's folder (made when there is none), and the body says so. Why
+  // not, when the file cannot be written.
+  std::optional<std::string> textAsFile(MailMessage& message, std::unique_ptr<ReportFolder>& folder);
+  // What the queued box adds when the text went as a file.
+  static std::string textFileNote(const MailMessage& message);
   // Keeps the text (beside the archive) for the user to send by hand, and
   // says why (`said`) and where; `mayArrive`: the mail program may still
   // bring the message up.

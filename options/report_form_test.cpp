@@ -5,13 +5,16 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 
 #include "options/mail.h"
@@ -164,7 +167,7 @@ TEST_F(ReportFormTest, TakenByTheMailProgram) {
 // A mail program that does not return: the form stays up, busy and
 // answering, and closing it (Close button or close box) ends the wait.
 TEST_F(ReportFormTest, AMailProgramThatDoesNotReturn) {
-  xdgEmail("echo $$ > \"$0.pid\"\nexec sleep 60\n");
+  xdgEmail("echo $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 600\n");
   for (bool closeBox : {false, true}) {
     SCOPED_TRACE(closeBox);
     boxes.texts.clear();
@@ -188,10 +191,14 @@ TEST_F(ReportFormTest, AMailProgramThatDoesNotReturn) {
       f.Memo->setPlainText("It broke.");
       f.OKButton->click();
     });
-    auto started = std::chrono::steady_clock::now();
     form.SetSourceFileName(source);
     form.SendBugReport();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "the wait was given up";
+    // Still running: the wait was given up, not waited out.
+    std::string pidFile = bin + "/xdg-email.pid";
+    for (int i = 0; i < 12000 && !std::filesystem::exists(pidFile); ++i) QTest::qWait(10);
+    ASSERT_TRUE(std::filesystem::exists(pidFile)) << "xdg-email ran";
+    const auto pid = static_cast<pid_t>(std::stoi(readFile(pidFile)));
+    EXPECT_EQ(::kill(pid, 0), 0) << "the wait was given up";
     EXPECT_TRUE(sawWait);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(QApplication::overrideCursor());
@@ -205,7 +212,8 @@ TEST_F(ReportFormTest, AMailProgramThatDoesNotReturn) {
     EXPECT_TRUE(boxes.texts[0].ends_with(":\n" + dir + "/report.txt (the text)\n" + dir +
                                          "/qumo42.zip (the archive to attach)"))
         << boxes.texts[0];
-    ::kill(static_cast<pid_t>(std::stoi(readFile(bin + "/xdg-email.pid"))), SIGTERM);
+    ::kill(pid, SIGTERM);
+    std::filesystem::remove(pidFile);
     std::filesystem::remove_all(dir);
   }
 }
@@ -265,6 +273,278 @@ TEST_F(ReportFormTest, AMissingSourceFileLosesNothing) {
   });
   other.SendBugReport();
   EXPECT_EQ(reportFiles(), Strings{});
+}
+
+// A text too long to hand to the mail program as the body (200 KiB, or
+// fewer bytes that its URI makes three or six times as long) goes as a file
+// beside the archive; the body and the box say so. The stand-in notes its
+// arguments.
+TEST_F(ReportFormTest, ATextTooLongForTheBodyGoesAsAFile) {
+  xdgEmail("printf '%s\\n' \"$@\" > \"$0.args\"\nexit 0\n");
+  std::string words;
+  while (words.size() < 200 * 1024) words += "word ";
+  const std::string address(kBugReportAddress);
+  const std::string said = "The text of this report is too long for the body of a message; it is in the attached "
+                           "file report.txt.";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool asFile;
+  };
+  for (const Case& c : {Case{"a short text", "It broke.", false}, Case{"200 KiB", words, true},
+                        Case{"44 KiB of blanks", std::string(44 * 1024, ' ') + "end", true},
+                        Case{"22 000 empty lines", std::string(22000, '\n') + "end", true}}) {
+    SCOPED_TRACE(c.what);
+    boxes.texts.clear();
+    TTextEntryForm form(services);
+    bugReport(form, c.text);
+    std::string dir = folder(), archive = dir + "/qumo42.zip";
+    std::string args = readFile(bin + "/xdg-email.args");
+    if (!c.asFile) {
+      EXPECT_EQ(args, "--utf8\n--subject\nQuillomate Bug\n--body\n" + c.text + "\n--attach\n" + archive + "\n" +
+                          address + "\n");
+      EXPECT_EQ(boxes.texts, Strings{"Quillomate Bug queued with attachment - " + archive});
+    } else {
+      EXPECT_TRUE(args == "--utf8\n--subject\nQuillomate Bug\n--body\n" + said + "\n--attach\n" + dir +
+                              "/report.txt\n--attach\n" + archive + "\n" + address + "\n")
+          << args.substr(0, 300);
+      EXPECT_TRUE(readFile(dir + "/report.txt") == c.text) << "the text as typed";
+      EXPECT_EQ(boxes.texts, Strings{"Quillomate Bug queued with attachment - " + archive +
+                                     "\nIts text is too long for the body of a message and goes with it as the file " +
+                                     dir + "/report.txt."});
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// A long request goes as a file of its own; when the mail program then
+// fails, the box names that file, which is not written again.
+TEST_F(ReportFormTest, ALongRequestGoesAsAFileAndStaysWhenTheMailProgramFails) {
+  std::string text;
+  while (text.size() < 200 * 1024) text += "word ";
+  const std::string sent = text + "\n\nE-Mail Message Automatically Generated With Quillomate Options Interface 1.0";
+  for (int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    xdgEmail("printf '%s\\n' \"$@\" > \"$0.args\"\nexit " + std::to_string(status) + "\n");
+    boxes.texts.clear();
+    TTextEntryForm form(services);
+    whenShown([&](TTextEntryForm& f) {
+      f.Memo->setPlainText(QString::fromStdString(text));
+      f.OKButton->click();
+    });
+    form.SendEnhancementRequest();
+    std::string dir = folder();
+    EXPECT_EQ(reportFiles(), Strings{"report.txt"});
+    EXPECT_TRUE(readFile(dir + "/report.txt") == sent);
+    EXPECT_NE(readFile(bin + "/xdg-email.args").find("\n--attach\n" + dir + "/report.txt\n"), std::string::npos);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    if (status == 0) {
+      EXPECT_EQ(boxes.texts[0], "Enhancement Request Queued Through MAPI.\nIts text is too long for the body of a "
+                                "message and goes with it as the file " + dir + "/report.txt.");
+    } else {
+      EXPECT_TRUE(boxes.texts[0].ends_with("; it is kept here:\n" + dir + "/report.txt (the text)")) << boxes.texts[0];
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// The memo as Qt holds it: the characters laid out again after a change (Qt
+// lays out each block the change touches whole), its longest block, and
+// where a place in the document is in the text.
+class MemoLayout {
+ public:
+  explicit MemoLayout(ReportText& memo) : doc_(memo.document()) {
+    connection_ = QObject::connect(doc_, &QTextDocument::contentsChange, [this](int position, int, int added) {
+      for (QTextBlock b = doc_->findBlock(position); b.isValid() && b.position() <= position + added; b = b.next())
+        laidOut += b.length();
+    });
+  }
+  ~MemoLayout() { QObject::disconnect(connection_); }
+  int longestBlock() const {
+    int most = 0;
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) most = std::max(most, b.length() - 1);
+    return most;
+  }
+  int inText(int position) const {
+    int pieces = 0;
+    for (QTextBlock b = doc_->begin().next(); b.isValid() && b.position() <= position; b = b.next())
+      pieces += ReportText::continuesLine(b);
+    return position - pieces;
+  }
+  qsizetype laidOut = 0;
+
+ private:
+  QTextDocument* doc_;
+  QMetaObject::Connection connection_;
+};
+
+// Compares long texts, naming the first difference rather than printing
+// them.
+::testing::AssertionResult sameText(const QString& shown, const QString& expected) {
+  if (shown == expected) return ::testing::AssertionSuccess();
+  qsizetype at = 0;
+  while (at < shown.size() && at < expected.size() && shown[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << "the texts differ from character " << at << " on (" << shown.size()
+                                       << " characters, expected " << expected.size() << "): \""
+                                       << shown.mid(at, 20).toStdString() << "\" for \""
+                                       << expected.mid(at, 20).toStdString() << "\"";
+}
+
+void placeCaret(ReportText& memo, int position, int anchor = -1) {
+  QTextCursor cursor = memo.textCursor();
+  cursor.setPosition(anchor < 0 ? position : anchor);
+  if (anchor >= 0) cursor.setPosition(position, QTextCursor::KeepAnchor);
+  memo.setTextCursor(cursor);
+}
+
+// After a megabyte pasted on one line (words, then no blank at all), a key
+// lays out a piece of that line, not all of it, and the text stays as typed:
+// whatever the caret's place among the pieces, through copy, undo and redo.
+// Once no line is long, the text wraps at words as before.
+TEST_F(ReportFormTest, AfterAMegabyteLineAKeyLaysOutAPieceOfIt) {
+  TTextEntryForm form(services);
+  form.show();
+  ReportText& memo = *form.Memo;
+  QTextDocument& doc = *memo.document();
+  MemoLayout layout(memo);
+  QString line;
+  while (line.size() < (1 << 19)) line += "word ";
+  line += QString(1 << 19, 'x');
+  QString expected = "Typed first: " + line;
+  QTest::keyClicks(&memo, "Typed first: ");
+  QApplication::clipboard()->setText(line);
+  QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(sameText(memo.text(), expected));
+  EXPECT_LE(layout.longestBlock(), ReportText::kLongLine);
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(memo.text(), "Typed first: ") << "undone";
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(sameText(memo.text(), expected)) << "redone";
+  EXPECT_LE(layout.longestBlock(), ReportText::kLongLine);
+
+  struct Key {
+    const char* what;
+    int piece;   // the block, a piece; -1: the last block
+    int offset;  // the caret's place from the block's start; -1: the end of the block before
+    Qt::Key key;
+    std::function<void(QString&, int)> edit;  // on the text, at the caret's place in it
+  };
+  auto insert = [](QChar c) { return [c](QString& text, int at) { text.insert(at, c); }; };
+  const Key keys[] = {
+      {"a letter amid a piece of words", 20, 10, Qt::Key_A, insert('a')},
+      {"a letter amid a piece without blanks", 200, 10, Qt::Key_A, insert('a')},
+      {"Backspace at a piece's start", 30, 0, Qt::Key_Backspace, [](QString& t, int at) { t.remove(at - 1, 1); }},
+      {"Delete at a piece's end", 40, -1, Qt::Key_Delete, [](QString& t, int at) { t.remove(at, 1); }},
+      {"Enter at a piece's start", 50, 0, Qt::Key_Return, insert('\n')},
+      {"Enter amid a piece", 210, 5, Qt::Key_Return, insert('\n')},
+      {"a letter at the end", -1, 0, Qt::Key_B, insert('b')},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.what);
+    QTextBlock block = k.piece < 0 ? doc.lastBlock() : doc.findBlockByNumber(k.piece);
+    if (k.piece >= 0) {
+      ASSERT_TRUE(ReportText::continuesLine(block));
+    }
+    int position = k.piece < 0    ? block.position() + block.length() - 1  // the text's end
+                   : k.offset < 0 ? block.position() - 1                     // the end of the piece before
+                                  : block.position() + k.offset;
+    placeCaret(memo, position);
+    int at = layout.inText(position);
+    layout.laidOut = 0;
+    QTest::keyClick(&memo, k.key);
+    memo.repaint();
+    QCoreApplication::processEvents();
+    k.edit(expected, at);
+    ASSERT_TRUE(sameText(memo.text(), expected));
+    EXPECT_LE(layout.laidOut, 2 * ReportText::kLongLine);
+    EXPECT_LE(layout.longestBlock(), ReportText::kLongLine);
+  }
+
+  // A line break an input method commits amid a piece is a line break.
+  {
+    QTextBlock block = doc.findBlockByNumber(220);
+    ASSERT_TRUE(ReportText::continuesLine(block));
+    placeCaret(memo, block.position() + 3);
+    int at = layout.inText(block.position() + 3);
+    QInputMethodEvent committed;
+    committed.setCommitString("x\ny");
+    QApplication::sendEvent(&memo, &committed);
+    expected.insert(at, "x\ny");
+    EXPECT_TRUE(sameText(memo.text(), expected));
+  }
+
+  // Copied across pieces: the text between, as typed.
+  QTextBlock first = doc.findBlockByNumber(60), last = doc.findBlockByNumber(63);
+  placeCaret(memo, last.position() + 7, first.position() + 5);
+  QTest::keyClick(&memo, Qt::Key_C, Qt::ControlModifier);
+  int from = layout.inText(first.position() + 5), to = layout.inText(last.position() + 7);
+  EXPECT_TRUE(sameText(QApplication::clipboard()->text(), expected.mid(from, to - from)));
+
+  // Sent as typed.
+  form.setMemoText(expected.toStdString());
+  EXPECT_TRUE(sameText(QString::fromStdString(form.memoText()), expected));
+
+  QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Delete);
+  QTest::keyClicks(&memo, "the following words");
+  EXPECT_EQ(memo.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  EXPECT_EQ(memo.text(), "the following words");
+}
+
+// Two long lines joined by Backspace make a line longer than a piece: it is
+// cut into pieces once joined. Undo takes back the cut, then the join, and
+// redo does both again, without a cut in between that would end the redo.
+TEST_F(ReportFormTest, LinesJoinedIntoALongOneAreCutIntoPieces) {
+  TTextEntryForm form(services);
+  ReportText& memo = *form.Memo;
+  QTextDocument& doc = *memo.document();
+  MemoLayout layout(memo);
+  const QString a(ReportText::kLongLine - 10, 'a'), b(ReportText::kLongLine - 10, 'b');
+  memo.setPlainText(a + "\n" + b);
+  EXPECT_EQ(doc.blockCount(), 2);
+  placeCaret(memo, doc.lastBlock().position());
+  QTest::keyClick(&memo, Qt::Key_Backspace);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(sameText(memo.text(), a + b));
+  EXPECT_LE(layout.longestBlock(), ReportText::kPiece);
+  struct Step {
+    QKeyCombination key;
+    QString text;
+    int blocks;
+  };
+  for (const Step& step : {Step{Qt::ControlModifier | Qt::Key_Z, a + b, 1},
+                           Step{Qt::ControlModifier | Qt::Key_Z, a + "\n" + b, 2},
+                           Step{Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, a + b, 1},
+                           Step{Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, a + b, 5}}) {
+    QTest::keyClick(&memo, step.key.key(), step.key.keyboardModifiers());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sameText(memo.text(), step.text));
+    EXPECT_EQ(doc.blockCount(), step.blocks);
+  }
+}
+
+// Tab and Shift+Tab in the text move the focus, as in a form's memo; the text
+// keeps no tab.
+TEST_F(ReportFormTest, TabMovesTheFocusOutOfTheText) {
+  TTextEntryForm form(services);
+  bool checked = false;
+  whenShown([&](TTextEntryForm& f) {
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.Memo->setFocus();
+    QTest::keyClicks(f.Memo, "It broke.");
+    QTest::keyClick(f.Memo, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.OKButton);
+    QTest::keyClick(f.OKButton, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.Memo);
+    QTest::keyClick(f.Memo, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), f.Memo);
+    EXPECT_EQ(f.Memo->text(), "It broke.");
+    checked = true;
+    f.CancelButton->click();
+  });
+  form.SendEnhancementRequest();
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace

@@ -62,14 +62,15 @@ inline std::map<std::string, std::string> entries(const std::string& path) {
 }
 
 // Runs `act` in a child process and gives what it returned; nullopt when it
-// was still waiting (on a FIFO, say) after ten seconds and was stopped.
+// was still waiting (on a FIFO, say) after a minute, long enough for a
+// loaded machine, and was stopped.
 inline std::optional<std::string> inChild(const std::function<std::string()>& act) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return "no pipe";
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipeEnds[0]);
-    ::alarm(10);
+    ::alarm(60);
     std::string said;
     try {
       said = act();

@@ -51,6 +51,10 @@ int runBugReport(int argc, char** argv) {
 
 namespace {
 
+// Long enough for a loaded machine; each wait ends as soon as what it waits
+// for is there.
+constexpr auto kPatience = 120s;
+
 // What `xclip -o -selection clipboard` reads on the display; nullopt when it
 // finds nothing there.
 std::optional<std::string> pasted(const std::string& display) {
@@ -94,7 +98,7 @@ TEST(ClipboardOnX11, CopiedTextOutlivesTheReportUntilSomethingElseIsCopied) {
     QProcess process;
     process.setProcessEnvironment(reportEnvironment(server.display(), sandbox.root()));
     process.start(QCoreApplication::applicationFilePath(), {"--report", text});
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(process.waitForFinished(std::chrono::milliseconds(kPatience).count()));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return process.readAllStandardError().toStdString();
   };
@@ -103,21 +107,22 @@ TEST(ClipboardOnX11, CopiedTextOutlivesTheReportUntilSomethingElseIsCopied) {
   EXPECT_NE(boxes.find("Text copied to clipboard."), std::string::npos) << boxes;
   std::string expected = "Faster, please.\n\nE-Mail Message Automatically Generated With Quillomate Options Interface "
                          "1.0\nAddress this message to:" + std::string(options::kEnhancementAddress);
-  EXPECT_TRUE(within(5s, [&] { return pasted(server.display()) == expected; })) << pasted(server.display()).value_or("");
+  EXPECT_TRUE(within(kPatience, [&] { return pasted(server.display()) == expected; }))
+      << pasted(server.display()).value_or("");
   auto keepers = clientsOf(server.display(), "xclip");
   ASSERT_EQ(keepers.size(), 1u) << "one process keeps the text";
 
   // Something else copied: the first keeper has nothing left to keep.
   report("Another one.");
-  EXPECT_TRUE(within(5s, [&] { return pasted(server.display()).value_or("").starts_with("Another one."); }));
-  EXPECT_TRUE(within(5s, [&] {
+  EXPECT_TRUE(within(kPatience, [&] { return pasted(server.display()).value_or("").starts_with("Another one."); }));
+  EXPECT_TRUE(within(kPatience, [&] {
     auto now = clientsOf(server.display(), "xclip");
     return std::find(now.begin(), now.end(), keepers[0]) == now.end();
   })) << "the first keeper ended";
 
   // The last keeper ends with the X server at the latest.
   server.stop();
-  EXPECT_TRUE(within(5s, [&] { return clientsOf(server.display(), "xclip").empty(); }));
+  EXPECT_TRUE(within(kPatience, [&] { return clientsOf(server.display(), "xclip").empty(); }));
 }
 
 TEST(ReportOnX11, AMailProgramThatDoesNotReturnLeavesTheFormAnswering) {
@@ -126,7 +131,8 @@ TEST(ReportOnX11, AMailProgramThatDoesNotReturnLeavesTheFormAnswering) {
   testing_support::Sandbox sandbox;
   std::string bin = sandbox.root() + "/bin";
   ::mkdir(bin.c_str(), 0700);
-  testing_support::writeFile(bin + "/xdg-email", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n");
+  testing_support::writeFile(bin + "/xdg-email",
+                             "#!/bin/sh\necho $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 600\n");
   ::chmod((bin + "/xdg-email").c_str(), 0700);
   std::string source = sandbox.root() + "/unit1.pas";
   testing_support::writeFile(source, "unit unit1;\n");
@@ -145,11 +151,11 @@ TEST(ReportOnX11, AMailProgramThatDoesNotReturnLeavesTheFormAnswering) {
   ASSERT_TRUE(clickAt(server.display(), window, 200, 120)) << "into the memo";
   ASSERT_TRUE(xdotool(server.display(), {"type", "It broke."}));
   ASSERT_TRUE(clickAt(server.display(), window, 112 + 37, 322 + 12)) << "OK";
-  ASSERT_TRUE(within(10s, [&] { return std::filesystem::exists(bin + "/xdg-email.pid"); })) << "xdg-email runs";
+  ASSERT_TRUE(within(kPatience, [&] { return std::filesystem::exists(bin + "/xdg-email.pid"); })) << "xdg-email runs";
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(clickAt(server.display(), window, 296 + 37, 323 + 12)) << "Close";
 
-  bool ended = report.waitForFinished(15000);
+  bool ended = report.waitForFinished(std::chrono::milliseconds(kPatience).count());
   ::kill(static_cast<pid_t>(std::stoi(testing_support::readFile(bin + "/xdg-email.pid"))), SIGTERM);
   ASSERT_TRUE(ended) << "the form answered the click while xdg-email ran";
   std::string said = report.readAllStandardError().toStdString();

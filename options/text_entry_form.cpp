@@ -3,33 +3,229 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QTimer>
-#include <algorithm>
 #include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QTextBlock>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <vector>
 
 namespace options {
 
+namespace {
+
+// Marks a block that continues the line of the block before it.
+constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
+
+QTextBlockFormat pieceFormat() {
+  QTextBlockFormat format;
+  format.setProperty(kContinuesLine, true);
+  return format;
+}
+
+// What QTextCursor::insertText takes for a new block.
+bool breaksLine(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+// Where the pieces of a long line end: after a blank in the last half of a
+// piece where there is one, else between two characters as drawn.
+std::vector<int> pieceEnds(const QString& line) {
+  std::vector<int> ends;
+  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line);
+  for (int start = 0; line.size() - start > ReportText::kPiece;) {
+    int end = start + ReportText::kPiece;
+    int blank = end;
+    while (blank > start + ReportText::kPiece / 2 && !line[blank - 1].isSpace()) --blank;
+    if (blank > start + ReportText::kPiece / 2) {
+      end = blank;
+    } else {
+      characters.setPosition(end);
+      if (!characters.isAtBoundary()) {
+        qsizetype before = characters.toPreviousBoundary();
+        if (before > start) end = static_cast<int>(before);
+      }
+    }
+    ends.push_back(end);
+    start = end;
+  }
+  return ends;
+}
+
+}  // namespace
+
 ReportText::ReportText(QWidget* parent) : QPlainTextEdit(parent) {
-  // Told before the changed line is laid out, whether typed, pasted, dropped
-  // or set.
+  setTabChangesFocus(true);
+  // A line that grew long by typing or by joining two lines is cut once the
+  // change is done, as a step of its own for undo. What undo and redo bring
+  // back stays as it was (a redo step is there then): cutting it would
+  // drop the steps to redo, and undo would only ever undo the cut.
   connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-    if (wordWrapMode() == QTextOption::WrapAnywhere || added == 0) return;
+    if (cutPending_) return;
     for (QTextBlock b = document()->findBlock(position); b.isValid() && b.position() <= position + added; b = b.next())
-      if (b.length() > kLongLine) {
-        setWordWrapMode(QTextOption::WrapAnywhere);
+      if (b.length() - 1 > kLongLine) {
+        cutPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+          cutPending_ = false;
+          if (document()->availableRedoSteps() > 0) return;
+          QTextCursor edit(document());
+          edit.beginEditBlock();
+          cutLongLines(0, document()->characterCount());
+          edit.endEditBlock();
+        });
         return;
       }
   });
+}
+
+bool ReportText::continuesLine(const QTextBlock& block) {
+  return block.blockFormat().boolProperty(kContinuesLine);
+}
+
+QString ReportText::text() const { return textBetween(0, document()->characterCount() - 1); }
+
+QString ReportText::textBetween(int from, int to) const {
+  const QString all = document()->toPlainText();
+  QString text;
+  text.reserve(to - from);
+  int at = from;
+  // The first block's mark continues no line.
+  for (QTextBlock b = document()->findBlock(from).next(); b.isValid() && b.position() <= to; b = b.next()) {
+    if (!continuesLine(b)) continue;
+    text += QStringView(all).mid(at, b.position() - 1 - at);
+    at = b.position();
+  }
+  text += QStringView(all).mid(at, to - at);
+  return text;
+}
+
+void ReportText::setPlainText(const QString& text) {
+  QPlainTextEdit::setPlainText(QString());
+  QTextCursor cursor(document());
+  cursor.beginEditBlock();
+  insertLines(cursor, text);
+  cursor.endEditBlock();
+  document()->clearUndoRedoStacks();
+  moveCursor(QTextCursor::Start);
+}
+
+void ReportText::insertLines(QTextCursor& cursor, const QString& text) {
+  cursor.removeSelectedText();
+  const int from = cursor.position();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!breaksLine(text[i])) continue;
+    cursor.insertText(text.mid(start, i - start));
+    // Not the format of the block it starts in, which may be a piece.
+    cursor.insertBlock(QTextBlockFormat());
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  cursor.insertText(text.mid(start));
+  cutLongLines(from, cursor.position());
+}
+
+void ReportText::cutLongLines(int from, int to) {
+  QTextCursor cursor(document());
+  for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+    if (b.length() - 1 <= kLongLine) continue;
+    const int start = b.position();
+    std::vector<int> ends = pieceEnds(b.text());
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+      cursor.setPosition(start + *end);
+      cursor.insertBlock(pieceFormat());
+    }
+    to += static_cast<int>(ends.size());
+    b = document()->findBlock(start);
+  }
+}
+
+QMimeData* ReportText::createMimeDataFromSelection() const {
+  const QTextCursor cursor = textCursor();
+  auto* data = new QMimeData;
+  data->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
+  return data;
+}
+
+void ReportText::insertFromMimeData(const QMimeData* source) {
+  const QString text = source->text();
+  if (text.isNull()) return;
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  insertLines(cursor, text);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void ReportText::keyPressEvent(QKeyEvent* event) {
+  if (isReadOnly()) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  QTextCursor cursor = textCursor();
+  // A new line is a line of its own, also where the caret stands in a
+  // piece.
+  if (event == QKeySequence::InsertParagraphSeparator) {
+    cursor.insertBlock(QTextBlockFormat());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return;
+  }
+  // Backspace and Delete at the edge of a piece take the character beyond
+  // it, not the edge, which nothing shows.
+  const bool back = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+  const bool ahead = event == QKeySequence::Delete;
+  if ((back || ahead) && !cursor.hasSelection()) {
+    int at = cursor.position();
+    for (QTextBlock b = document()->findBlock(at); back && at > 0 && at == b.position() && continuesLine(b);
+         b = b.previous())
+      --at;
+    for (QTextBlock b = document()->findBlock(at);
+         ahead && at == b.position() + b.length() - 1 && continuesLine(b.next()); b = b.next())
+      ++at;
+    if (at != cursor.position()) {
+      cursor.setPosition(at);
+      if (back) cursor.deletePreviousChar();
+      else cursor.deleteChar();
+      setTextCursor(cursor);
+      ensureCursorVisible();
+      event->accept();
+      return;
+    }
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void ReportText::inputMethodEvent(QInputMethodEvent* event) {
+  // A line break that an input method commits stays in its block as a line
+  // separator (the same "\n" in the text): a block it made would take the
+  // format of a piece it stands in.
+  QString commit = event->commitString();
+  if (std::none_of(commit.begin(), commit.end(), breaksLine)) {
+    QPlainTextEdit::inputMethodEvent(event);
+    return;
+  }
+  commit.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  for (QChar& c : commit)
+    if (breaksLine(c)) c = QChar::LineSeparator;
+  QInputMethodEvent copy(event->preeditString(), event->attributes());
+  copy.setCommitString(commit, event->replacementStart(), event->replacementLength());
+  QPlainTextEdit::inputMethodEvent(&copy);
 }
 
 TTextEntryForm::TTextEntryForm(ReportServices services, QWidget* parent) : QDialog(parent) {
@@ -192,7 +388,7 @@ void TTextEntryForm::closeForm() {
   hide();
 }
 
-std::string TTextEntryForm::memoText() const { return Memo->toPlainText().toStdString(); }
+std::string TTextEntryForm::memoText() const { return Memo->text().toStdString(); }
 
 void TTextEntryForm::setMemoText(const std::string& text) { Memo->setPlainText(QString::fromStdString(text)); }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <memory>
 #include <string_view>
 
@@ -34,16 +35,42 @@ class ClickLabel : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
-// The report's text. Its lines wrap at word boundaries, except once a line
-// is far longer than anyone types (a file pasted on one line): the text then
-// wraps anywhere, as finding word boundaries in such a line takes Qt
-// minutes.
+// The report's text. Qt lays out a whole block again at every key and at
+// every blink of the caret, which for a line far longer than anyone types (a
+// file pasted on one line) takes seconds. Such a line is held in pieces, each
+// a block of its own that continues the line before it; what the text gives,
+// copies and sends is the line whole. Tab moves the focus, as in a form's
+// memo.
 class ReportText : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit ReportText(QWidget* parent = nullptr);
-  // Beyond this many characters a line wraps anywhere.
+  // A line longer than this is held in pieces of at most kPiece characters.
   static constexpr int kLongLine = 10000;
+  static constexpr int kPiece = 4000;
+
+  // The text with every line whole, lines ending in "\n".
+  QString text() const;
+  // Replaces the text as QPlainTextEdit::setPlainText does, with long lines
+  // in pieces from the start (hides the base's, which would lay out a long
+  // line whole first).
+  void setPlainText(const QString& text);
+  // Whether the block is a piece that continues the line before it.
+  static bool continuesLine(const QTextBlock& block);
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override;
+  void insertFromMimeData(const QMimeData* source) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  QString textBetween(int from, int to) const;
+  // Inserts at the cursor, each line break a line of its own.
+  void insertLines(QTextCursor& cursor, const QString& text);
+  // Cuts the long lines among the blocks from `from` to `to` into pieces.
+  void cutLongLines(int from, int to);
+  bool cutPending_ = false;
 };
 
 class TTextEntryForm : public QDialog, public ReportView {
