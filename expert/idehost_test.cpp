@@ -727,6 +727,13 @@ TEST_F(IdehostTest, UnderAnAddressSpaceLimitASourcePastTheNestingLimitIsNamedAsN
   }
 }
 
+std::string repeat(const std::string& text, int times) {
+  std::string all;
+  all.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 // Under a limit that counts the engine's reserved stack, each way of nesting
 // formats exactly as with no limit, to the byte, however well the pass that
 // sizes the stack judges it: a stack found too small costs another try.
@@ -734,11 +741,6 @@ TEST_F(IdehostTest, UnderALimitOfReservedMemoryEachWayOfNestingFormatsAsWithNoLi
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
 #endif
-  auto repeat = [](const std::string& text, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) all += text;
-    return all;
-  };
   const std::string program = "program p;\r\nbegin\r\n";
   const struct {
     const char* shape;
