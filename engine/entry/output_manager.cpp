@@ -60,8 +60,17 @@ std::int32_t OutputManager::Column() const {
 }
 
 namespace {
+// Eight bytes a step: a try under a limit checksums all it hands over.
 std::uint64_t Checksum(std::uint64_t sum, const char* bytes, std::int32_t length) {
-  for (std::int32_t i = 0; i < length; ++i) sum = (sum ^ static_cast<unsigned char>(bytes[i])) * 1099511628211u;
+  constexpr std::uint64_t kPrime = 1099511628211u;
+  std::int32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    sum = (sum ^ word) * kPrime;
+    sum ^= sum >> 29;
+  }
+  for (; i < length; ++i) sum = (sum ^ static_cast<unsigned char>(bytes[i])) * kPrime;
   return sum;
 }
 }  // namespace

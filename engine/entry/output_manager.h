@@ -94,7 +94,7 @@ class OutputManager {
   void AppendBlanks(std::int32_t count);
   void WriteBytes(const char* text, std::int32_t length, bool mayIndent);
 
-  static constexpr std::uint64_t kChecksumStart = 14695981039346656037u;  // FNV-1a
+  static constexpr std::uint64_t kChecksumStart = 14695981039346656037u;
 
   std::int32_t capacity_;
   platform::memory::Handle memory_ = nullptr;
