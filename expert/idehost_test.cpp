@@ -798,6 +798,92 @@ TEST_F(IdehostTest, UnderAnAddressSpaceLimitASourcePastTheNestingLimitIsNamedAsN
   }
 }
 
+std::string repeat(const std::string& text, int times) {
+  std::string all;
+  all.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// Under a limit that counts the engine's reserved stack, each way of nesting
+// formats exactly as with no limit, to the byte, however well the pass that
+// sizes the stack judges it: a stack found too small costs another try.
+TEST_F(IdehostTest, UnderALimitOfReservedMemoryEachWayOfNestingFormatsAsWithNoLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+  const std::string program = "program p;\r\nbegin\r\n";
+  const struct {
+    const char* shape;
+    std::string source;
+  } cases[] = {
+      {"variant records of two variants",
+       "program p;\ntype t = record case integer of 1: (\n" +
+           repeat("c: record case integer of 1: (x: integer); 2: (\n", 24) + "e: integer" + repeat("); end;\n", 24) +
+           "); end;\nbegin\nend.\n"},
+      {"end in a second branch",
+       program + repeat("begin begin {$IFDEF X} end; {$ELSE} end; {$ENDIF}\r\n", 20) + "x;\r\n" +
+           repeat("end;\r\n", 20) + "end.\r\n"},
+      {"until in a second branch",
+       program + repeat("repeat repeat {$IFNDEF X} until a; {$ELSE} until a; {$ENDIF}\r\n", 20) + "x;\r\n" +
+           repeat("until a;\r\n", 20) + "end.\r\n"},
+      {"external and forward as names",
+       "program p;\r\n" + repeat("procedure a;\r\nvar external: integer; forward: integer;\r\n", 12) +
+           repeat("begin end;\r\n", 12) + "begin\r\nend.\r\n"},
+      {"asm labels", program + repeat("begin asm jmp @@end; @@end: end;\r\n", 39) + "x;\r\n" +
+                         repeat("end;\r\n", 39) + "end.\r\n"},
+      {"nested blocks", program + repeat("begin\r\n", 1000) + "x;\r\n" + repeat("end;\r\n", 1000) + "end.\r\n"},
+      {"an else-if chain", program + "if a then b := 1\r\n" + repeat("else if a then b := 1\r\n", 1000) + ";\r\nend.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const std::string path = file("shape.pas", c.source);
+    const Outcome free = idehost({path});
+    ASSERT_EQ(free.status, 0) << free.err;
+    const std::string formatted = readFile(path);
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+      SCOPED_TRACE(resource == RLIMIT_AS ? "ulimit -v" : "ulimit -d");
+      file("shape.pas", c.source);
+      Outcome r = idehost({path}, [resource] {
+        struct rlimit limit {
+          rlim_t{4} << 30, rlim_t{4} << 30
+        };
+        ::setrlimit(resource, &limit);
+      });
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(readFile(path) == formatted);
+    }
+  }
+}
+
+// A data-segment limit (`ulimit -d`) counts the engine's reserved stack as
+// an address-space limit does: the stack is sized from the source there
+// too, so a large file that nests little formats well below the room of a
+// stack for the nesting limit, and every larger limit formats it as well.
+TEST_F(IdehostTest, UnderADataSegmentLimitALargeFileThatNestsLittleNeedsASmallStack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+  const std::string large = program(160000);
+  long firstFormats = 0;
+  for (long kilobytes = 4000; kilobytes <= 24000; kilobytes += 2000) {
+    SCOPED_TRACE(kilobytes);
+    const std::string path = file("data/large.pas", large);
+    Outcome r = idehost({path}, [kilobytes] {
+      struct rlimit limit {
+        static_cast<rlim_t>(kilobytes) << 10, static_cast<rlim_t>(kilobytes) << 10
+      };
+      ::setrlimit(RLIMIT_DATA, &limit);
+    });
+    const bool formats = r.status == 0 && readFile(path) != large;
+    if (formats && !firstFormats) firstFormats = kilobytes;
+    EXPECT_TRUE(formats || !firstFormats) << "formats at " << firstFormats << " KB, refused at " << kilobytes << " KB";
+  }
+  // The stack for the nesting limit alone is over 16 MB.
+  EXPECT_GT(firstFormats, 0);
+  EXPECT_LT(firstFormats, 16000);
+}
+
 // The system reads "link/../U.pas" in the folder above the one the link
 // points to, not beside the link: every step works on that file and names it.
 TEST_F(IdehostTest, APathWithDotDotAfterALinkIsTheFileTheSystemOpens) {

@@ -1,6 +1,9 @@
 // Speed and memory of the whole engine call over a large generated program:
 // a main block of nested compound statements and assignments, formatted by
-// the real ravarade.so as the expert drives it.
+// the real ravarade.so as the expert drives it. Beside it, the call over two
+// sources whose brackets and closing words match nothing, which the engine
+// refuses: under a limit of the address space the pass
+// that sizes the engine's stack reads them first.
 //
 //   engine_bench --write-sample=FILE   writes the generated program and exits
 //   engine_bench [benchmark flags]     runs the benchmark
@@ -24,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/message_box.h"
 #include "tests/test_expert/engine_harness.h"
 
 namespace {
@@ -124,6 +128,40 @@ void BM_EngineCall(benchmark::State& state) {
 }
 // Wall time: what the host waits for a call.
 BENCHMARK(BM_EngineCall)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// x := followed by 400,000 [ and as many ), or 200,000 begin and as many
+// until.
+std::string Unbalanced(const std::string& before, const std::string& opening, const std::string& closing, int count) {
+  std::string s = before;
+  s.reserve(before.size() + (opening.size() + closing.size()) * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) s += opening;
+  for (int i = 0; i < count; ++i) s += closing;
+  return s;
+}
+
+void RefusedCall(benchmark::State& state, const std::string& source) {
+  testing_support::EngineHarness engine;
+  // The engine names the source's fault in a box each call.
+  platform::MessageBoxSink previous = platform::setMessageBoxSink([](const platform::MessageBoxCall&) { return 1; });
+  for (auto _ : state) {
+    if (engine.call(source) == 0) state.SkipWithError("the engine formatted a source it should refuse");
+  }
+  platform::setMessageBoxSink(previous);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+  state.counters["source_bytes"] = static_cast<double>(source.size());
+}
+
+void BM_UnmatchedBrackets(benchmark::State& state) {
+  static const std::string source = Unbalanced("program p;\nbegin\nx := ", "[", ")", 400000);
+  RefusedCall(state, source);
+}
+BENCHMARK(BM_UnmatchedBrackets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UnmatchedClosingWords(benchmark::State& state) {
+  static const std::string source = Unbalanced("program p;\nbegin\n", "begin ", "until ", 200000);
+  RefusedCall(state, source);
+}
+BENCHMARK(BM_UnmatchedClosingWords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

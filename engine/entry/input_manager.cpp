@@ -37,6 +37,13 @@ InputManager::InputManager(std::int32_t capacity) {
   End = Buffer + count;
 }
 
+InputManager::InputManager(InputManager&& other) noexcept
+    : Buffer(other.Buffer), End(other.End), ReadPosition(other.Buffer), SpanStart(other.Buffer),
+      TextStart(other.Buffer), memory_(other.memory_) {
+  other.memory_ = nullptr;
+  other.Buffer = other.End = other.ReadPosition = other.SpanStart = other.TextStart = nullptr;
+}
+
 InputManager::~InputManager() {
   if (memory_) {
     mem::globalUnlock(memory_);

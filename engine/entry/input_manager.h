@@ -15,6 +15,8 @@ class InputManager {
   // showing its own box when the buffer can't be had.
   explicit InputManager(std::int32_t capacity);
   ~InputManager();
+  // Takes over other's buffer, read again from its start.
+  InputManager(InputManager&& other) noexcept;
   InputManager(const InputManager&) = delete;
   InputManager& operator=(const InputManager&) = delete;
 

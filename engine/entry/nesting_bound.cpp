@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "engine/tree/construct.h"
@@ -13,9 +14,7 @@ namespace engine {
 
 namespace {
 
-// What a word or symbol does to the nesting. The costs are levels of the
-// tree with room to spare: a nested block takes two, a nested record five,
-// an else-if arm two, an array type three.
+// What a word or symbol does to the nesting.
 enum class Word {
   kOther,
   kSemicolon,
@@ -43,8 +42,14 @@ enum class Word {
   kOf,
   kPacked,
   kUnit,
-  kMember,  // var, property: after class, a class member
-  kOpener,  // a construct without a closing word
+  kMember,   // var, property: after class, a class member
+  kSection,  // const, type, label, threadvar, resourcestring
+  kOpener,   // a construct without a closing word
+  // Conditional defines: IFDEF and IFNDEF, ELSE, ENDIF, told apart as the
+  // tokenizer tells them.
+  kIfdef,
+  kElse,
+  kEndif,
 };
 
 enum class Frame : std::uint8_t {
@@ -58,14 +63,25 @@ enum class Frame : std::uint8_t {
   kBracket,
   kRoutine,  // a routine's heading and declarations, closed with its body
 };
+constexpr std::size_t kFrameKinds = 9;
 
 struct Open {
   Frame frame;
-  bool bodyless = false;  // a routine declared forward or external
+  bool bodyless = false;   // a routine declared forward or external
+  bool heading = false;    // a routine before its declarations
+  bool ancestors = false;  // the parenthesis after class or interface
   int cost = 0;
   int pending = 0;  // openers without a closing word since the last semicolon
+  // The innermost frame other than a bracket, at or below this one.
+  std::uint32_t base = 0;
 };
 
+// What a word costs: more than the levels the tree takes for its
+// construct, mostly one more. A nested block (begin, try, asm, repeat) takes two levels, an
+// if or a loop two, a case statement three, a routine three, a record or a
+// class five, an array type three. A parenthesis or a bracket takes none in
+// an expression, but in a variant part (with its case, three more than the
+// record) and in an array type it takes up to three.
 constexpr int kBlockCost = 3;
 constexpr int kCaseCost = 4;
 constexpr int kTypeCost = 6;
@@ -73,7 +89,7 @@ constexpr int kParenCost = 5;
 constexpr int kBracketCost = 3;
 constexpr int kRoutineCost = 4;
 // The levels of the outermost constructs, which no word opens.
-constexpr int kSlack = 32;
+constexpr int kOutermostLevels = 32;
 
 struct Named {
   const char* name;
@@ -107,6 +123,11 @@ constexpr Named kWords[] = {
     {"packed", Word::kPacked, 1},
     {"unit", Word::kUnit, 0},
     {"var", Word::kMember, 0},
+    {"const", Word::kSection, 0},
+    {"type", Word::kSection, 0},
+    {"label", Word::kSection, 0},
+    {"threadvar", Word::kSection, 0},
+    {"resourcestring", Word::kSection, 0},
     {"property", Word::kMember, 0},
     {"if", Word::kOpener, 3},
     {"else", Word::kOpener, 1},
@@ -164,15 +185,39 @@ Named Classify(const char* word, std::size_t length) {
   return kNone;
 }
 
+// Whether text, a directive's name and what follows, starts with name (in
+// capitals), as the tokenizer tells directives apart.
+bool StartsWithName(std::string_view text, std::string_view name) {
+  if (text.size() < name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != name[i]) return false;
+  }
+  return true;
+}
+
+// The conditional define a comment is, by the text after its $.
+Word DirectiveOf(std::string_view text) {
+  // In the tokenizer's order: DEFINE, UNDEF, IFDEF, IFNDEF, ELSE, ENDIF.
+  if (StartsWithName(text, "DEFINE") || StartsWithName(text, "UNDEF")) return Word::kOther;
+  if (StartsWithName(text, "IFDEF") || StartsWithName(text, "IFNDEF")) return Word::kIfdef;
+  if (StartsWithName(text, "ELSE")) return Word::kElse;
+  if (StartsWithName(text, "ENDIF")) return Word::kEndif;
+  return Word::kOther;
+}
+
 class Scan {
  public:
   explicit Scan(std::string_view source) : at_(source.data()), end_(source.data() + source.size()) {
     open_.push_back({Frame::kRoot});
+    where_[static_cast<std::size_t>(Frame::kRoot)].push_back(0);
   }
 
   std::int64_t Run() {
     Named next;
-    while (NextWord(next)) {
+    // Past the nesting limit the levels are the limit, whatever follows.
+    while (deepest_ < kMaxNestingDepth && NextWord(next)) {
+      ++steps_;
       // Most words open and close nothing.
       if (next.word == Word::kOther && !typeOpened_) {
         previous_ = Word::kOther;
@@ -184,6 +229,8 @@ class Scan {
     return deepest_;
   }
 
+  std::int64_t Steps() const { return steps_; }
+
  private:
   // The next word or symbol that matters, past blanks, comments, strings
   // and numbers.
@@ -193,9 +240,13 @@ class Scan {
       if (static_cast<unsigned char>(c) <= ' ') {
         ++at_;
       } else if (c == '{') {
-        at_ = Find(at_ + 1, "}");
+        const char* text = at_ + 1;
+        at_ = Find(text, "}");
+        if (Directive(text, next)) return true;
       } else if (c == '(' && at_ + 1 < end_ && at_[1] == '*') {
-        at_ = Find(at_ + 2, "*)");
+        const char* text = at_ + 2;
+        at_ = Find(text, "*)");
+        if (Directive(text, next)) return true;
       } else if (c == '/' && at_ + 1 < end_ && at_[1] == '/') {
         at_ = Find(at_ + 2, "\n");
       } else if (c == '\'') {
@@ -203,6 +254,13 @@ class Scan {
         ++at_;
         while (at_ < end_ && *at_ != '\'' && *at_ != '\n') ++at_;
         if (at_ < end_) ++at_;
+        next = {nullptr, Word::kOther, 0};
+        return true;
+      } else if (c == '@') {
+        // An address or a label of the assembler (@@end): a name, never a
+        // word.
+        while (at_ < end_ && *at_ == '@') ++at_;
+        while (at_ < end_ && IsWordChar(*at_)) ++at_;
         next = {nullptr, Word::kOther, 0};
         return true;
       } else if (IsWordChar(c)) {
@@ -228,6 +286,15 @@ class Scan {
     return false;
   }
 
+  // Whether the comment whose text starts at text is a conditional define.
+  bool Directive(const char* text, Named& next) const {
+    if (text >= end_ || *text != '$') return false;
+    const Word word = DirectiveOf(std::string_view(text + 1, static_cast<std::size_t>(at_ - text - 1)));
+    if (word == Word::kOther) return false;
+    next = {nullptr, word, 0};
+    return true;
+  }
+
   const char* Find(const char* from, std::string_view what) const {
     const std::string_view rest(from, static_cast<std::size_t>(end_ - from));
     const std::size_t found = rest.find(what);
@@ -235,30 +302,47 @@ class Scan {
   }
 
   void Take(const Named& w) {
+    switch (w.word) {
+      case Word::kIfdef: BeginConditional(); return;
+      case Word::kElse: NextBranch(); return;
+      case Word::kEndif: EndConditional(); return;
+      default: break;
+    }
     if (open_.back().frame == Frame::kAsm && w.word != Word::kEnd) return;
     Word previous = previous_;
     previous_ = w.word;
     // Whether the class or interface just opened has a body: a forward
     // declaration, a class of, a class with its ancestor only, or a class
     // member (class procedure) has none.
+    bool ancestors = false;
     if (typeOpened_) {
       typeOpened_ = false;
-      if (open_.back().frame == Frame::kType && (w.word == Word::kSemicolon || w.word == Word::kOf ||
-                                                 w.word == Word::kRoutine || w.word == Word::kMember))
-        Close();
+      if (open_.back().frame == Frame::kType) {
+        if (w.word == Word::kSemicolon || w.word == Word::kOf || w.word == Word::kRoutine || w.word == Word::kMember)
+          Close();
+        else
+          ancestors = w.word == Word::kLeftParen;
+      }
     }
     switch (w.word) {
       case Word::kSemicolon: {
         Open& top = open_.back();
-        total_ -= top.pending;
-        top.pending = 0;
+        // Within a conditional define, only what the branch itself added.
+        const int kept = open_.size() == floor_ ? floorPending_ : 0;
+        if (top.pending > kept) {
+          total_ -= top.pending - kept;
+          top.pending = kept;
+        }
         if (top.frame == Frame::kRoutine && top.bodyless) Close();
         break;
       }
       case Word::kBegin: Push(Frame::kBlock, w.cost); break;
       case Word::kAsm: Push(Frame::kAsm, w.cost); break;
       case Word::kRepeat: Push(Frame::kRepeat, w.cost); break;
-      case Word::kLeftParen: Push(Frame::kParen, w.cost); break;
+      case Word::kLeftParen:
+        Push(Frame::kParen, w.cost);
+        open_.back().ancestors = ancestors;
+        break;
       case Word::kLeftBracket: Push(Frame::kBracket, w.cost); break;
       case Word::kRecord: Push(Frame::kType, w.cost); break;
       case Word::kInitialization: Push(Frame::kInitialization, w.cost); break;
@@ -280,7 +364,7 @@ class Scan {
         break;
       case Word::kCase:
         // In a record, the variant part, which its record's end closes.
-        if (NearestBesideBrackets() == Frame::kType)
+        if (open_[open_.back().base].frame == Frame::kType)
           Add(w.cost);
         else
           Push(Frame::kBlock, w.cost);
@@ -306,15 +390,28 @@ class Scan {
         const Frame top = open_.back().frame;
         const bool typed = previous == Word::kEquals || previous == Word::kColon || previous == Word::kOf ||
                            previous == Word::kComma || previous == Word::kLeftParen;
+        if (top == Frame::kRoutine) open_.back().heading = false;
         if (!typed && top != Frame::kType && top != Frame::kParen && top != Frame::kBracket &&
-            (!unit_ || implementation_))
+            (!unit_ || implementation_)) {
           Push(Frame::kRoutine, w.cost);
-        else
+          open_.back().heading = true;
+        } else {
           Add(w.cost);
+        }
         break;
       }
-      case Word::kForward:
-        if (open_.back().frame == Frame::kRoutine) open_.back().bodyless = true;
+      case Word::kForward: {
+        // A directive of the heading (procedure a; forward;), not a name;
+        // in a branch of a conditional define, only for a routine the
+        // branch opened.
+        Open& top = open_.back();
+        if (top.frame == Frame::kRoutine && top.heading && previous == Word::kSemicolon && open_.size() > floor_)
+          top.bodyless = true;
+        break;
+      }
+      case Word::kMember:
+      case Word::kSection:
+        if (open_.back().frame == Frame::kRoutine) open_.back().heading = false;
         break;
       case Word::kPacked:
       case Word::kOpener: Add(w.cost); break;
@@ -323,15 +420,12 @@ class Scan {
     started_ = true;
   }
 
-  // The innermost frame other than a bracket.
-  Frame NearestBesideBrackets() const {
-    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
-      if (it->frame != Frame::kParen && it->frame != Frame::kBracket) return it->frame;
-    return Frame::kRoot;
-  }
-
   void Push(Frame frame, int cost) {
-    open_.push_back({frame, false, cost, 0});
+    const auto index = static_cast<std::uint32_t>(open_.size());
+    const bool bracket = frame == Frame::kParen || frame == Frame::kBracket;
+    open_.push_back({frame, false, false, false, cost, 0, bracket ? open_.back().base : index});
+    where_[static_cast<std::size_t>(frame)].push_back(index);
+    ++steps_;
     total_ += cost;
     deepest_ = std::max(deepest_, total_);
   }
@@ -342,39 +436,86 @@ class Scan {
     deepest_ = std::max(deepest_, total_);
   }
 
+  // Closes the innermost frame, unless a conditional define's branch holds
+  // it.
   void Close() {
-    if (open_.size() == 1) return;
+    if (open_.size() <= floor_) return;
+    ++steps_;
     total_ -= open_.back().cost + open_.back().pending;
+    where_[static_cast<std::size_t>(open_.back().frame)].pop_back();
     open_.pop_back();
   }
 
-  // Closes the innermost bracket of this kind with the brackets inside it;
-  // a stray closing bracket closes nothing else.
-  bool CloseBracket(Frame kind) {
-    for (std::size_t i = open_.size(); i-- > 1 && (open_[i].frame == Frame::kParen || open_[i].frame == Frame::kBracket);) {
-      if (open_[i].frame != kind) continue;
-      while (open_.size() > i) Close();
-      return true;
+  // The index of the innermost open frame of one of these kinds at or
+  // above lowest, or 0 where none is.
+  std::size_t Innermost(std::initializer_list<Frame> kinds, std::size_t lowest) {
+    std::size_t found = 0;
+    for (Frame kind : kinds) {
+      ++steps_;
+      const std::vector<std::uint32_t>& where = where_[static_cast<std::size_t>(kind)];
+      if (!where.empty() && where.back() >= lowest) found = std::max<std::size_t>(found, where.back());
     }
-    return false;
+    return found;
+  }
+
+  // Closes the innermost bracket of this kind with the brackets inside it;
+  // a stray closing bracket closes nothing else. Answers whether it closed
+  // the parenthesis after class or interface.
+  bool CloseBracket(Frame kind) {
+    const std::size_t i = Innermost({kind}, std::max<std::size_t>(open_.back().base + 1, floor_));
+    if (i == 0) return false;
+    const bool ancestors = open_[i].ancestors;
+    while (open_.size() > i) Close();
+    return ancestors;
   }
 
   // Closes the innermost frame of one of these kinds and every frame inside
   // it; answers its kind, or kRoot where none is open (a closing word that a
   // conditional define doubled, or a syntax error the parse will name).
   Frame CloseThrough(std::initializer_list<Frame> kinds) {
-    for (std::size_t i = open_.size(); i-- > 1;) {
-      if (std::find(kinds.begin(), kinds.end(), open_[i].frame) == kinds.end()) continue;
-      const Frame closed = open_[i].frame;
-      while (open_.size() > i) Close();
-      return closed;
-    }
-    return Frame::kRoot;
+    const std::size_t i = Innermost(kinds, floor_);
+    if (i == 0) return Frame::kRoot;
+    const Frame closed = open_[i].frame;
+    while (open_.size() > i) Close();
+    return closed;
   }
+
+  // The parse sees one branch of a conditional define; the pass sees every
+  // branch, and lets a branch close only what it opened itself, so the
+  // frames open after the define are at least those of any one branch.
+  void BeginConditional() {
+    conditionals_.push_back({floor_, floorPending_});
+    HoldOpenFrames();
+  }
+  void NextBranch() {
+    if (!conditionals_.empty()) HoldOpenFrames();
+  }
+  void EndConditional() {
+    if (conditionals_.empty()) return;
+    floor_ = conditionals_.back().floor;
+    floorPending_ = conditionals_.back().floorPending;
+    conditionals_.pop_back();
+  }
+  void HoldOpenFrames() {
+    floor_ = open_.size();
+    floorPending_ = open_.back().pending;
+  }
+
+  struct Held {
+    std::size_t floor;
+    int floorPending;
+  };
 
   const char* at_;
   const char* const end_;
   std::vector<Open> open_;
+  // The indexes of the open frames of each kind, innermost last.
+  std::array<std::vector<std::uint32_t>, kFrameKinds> where_;
+  // The frames below floor_ stay open; the innermost of them keeps
+  // floorPending_ of its openers at a semicolon.
+  std::size_t floor_ = 1;
+  int floorPending_ = 0;
+  std::vector<Held> conditionals_;
   Word previous_ = Word::kOther;
   bool typeOpened_ = false;
   bool started_ = false;
@@ -382,13 +523,17 @@ class Scan {
   bool implementation_ = false;
   std::int64_t total_ = 0;
   std::int64_t deepest_ = 0;
+  std::int64_t steps_ = 0;
 };
 
 }  // namespace
 
-int NestingLevelsOf(std::string_view source) {
-  const std::int64_t levels = Scan(source).Run() + kSlack;
-  return static_cast<int>(std::min<std::int64_t>(levels, kMaxNestingDepth));
+NestingPass NestingPassOver(std::string_view source) {
+  Scan scan(source);
+  const std::int64_t levels = scan.Run() + kOutermostLevels;
+  return {static_cast<int>(std::min<std::int64_t>(levels, kMaxNestingDepth)), scan.Steps()};
 }
+
+int NestingLevelsOf(std::string_view source) { return NestingPassOver(source).levels; }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "engine/entry/parser.h"
@@ -68,6 +69,20 @@ TEST(NestingLevels, BoundTheLevelsTheParseReachesForEveryWayOfNesting) {
       {"methods", "unit u;\ninterface\nimplementation\n", "procedure t.a;\n", "", "begin end;\n", "end.\n"},
       {"procedural types", types, "procedure(a: \n", "integer", ");\n", "begin\n" + main, true},
       {"parentheses", program + "x := ", "(", "1", ")", ";\n" + main, true},
+      {"variant records of two variants", types + "record case integer of 1: (\n",
+       "c: record case integer of 1: (x: integer); 2: (\n", "e: integer", "); end;\n", "); end;\nbegin\n" + main},
+      {"end in an inactive branch", program, "begin begin {$IFDEF X} end; {$ELSE} end; {$ENDIF}\n", "x;\n",
+       "end;\n", main},
+      {"end in a second branch", program, "begin begin {$IFDEF WIN32} end; {$ELSE} end; {$ENDIF}\n", "x;\n",
+       "end;\n", main},
+      {"until in a second branch", program, "repeat repeat {$IFNDEF X} until a; {$ELSE} until a; {$ENDIF}\n", "x;\n",
+       "until a;\n", main},
+      {"semicolon in an inactive branch", program, "while a do {$IFDEF X} x; {$ENDIF}\n", "x := 1;\n", "", main},
+      {"external as a name", "program p;\n", "procedure a;\nvar external: integer;\n", "", "begin end;\n",
+       "begin\n" + main},
+      {"forward as a name", "program p;\n", "procedure forward;\nconst forward = 1;\n", "", "begin end;\n",
+       "begin\n" + main},
+      {"asm labels", program, "begin asm jmp @@end; @@end: end;\n", "x;\n", "end;\n", main},
   };
   for (const Shape& shape : shapes) {
     for (int depth : {1, 10, 300}) {
@@ -78,6 +93,108 @@ TEST(NestingLevels, BoundTheLevelsTheParseReachesForEveryWayOfNesting) {
       EXPECT_GE(found, reached);
       if (!shape.flatInTheTree) { EXPECT_LE(found, 3 * reached + 64); }
     }
+  }
+}
+
+// Many ways of nesting mixed at random, one inside the other.
+TEST(NestingLevels, BoundTheLevelsTheParseReachesForMixedWaysOfNesting) {
+  testing_support::Sandbox sandbox;
+  testing_support::BoxRecorder boxes;
+  struct Layer {
+    const char* opening;
+    const char* closing;
+  };
+  const Layer statements[] = {
+      {"begin\n", "end;\n"},
+      {"if a then\n", ""},
+      {"while a do\n", ""},
+      {"for i := 1 to 2 do\n", ""},
+      {"with a do\n", ""},
+      {"try\n", "finally y; end;\n"},
+      {"try\n", "except y; end;\n"},
+      {"repeat\n", "until a;\n"},
+      {"case a of 1:\n", "end;\n"},
+      {"begin if a then\n", "end;\n"},
+      {"begin begin {$IFDEF X} end; {$ELSE} end; {$ENDIF}\n", "end;\n"},
+      {"repeat repeat {$IFNDEF X} until a; {$ELSE} until a; {$ENDIF}\n", "until a;\n"},
+      {"while a do {$IFDEF X} x; {$ENDIF}\n", ""},
+      {"begin asm jmp @@end; @@end: end;\n", "end;\n"},
+  };
+  const Layer routines[] = {
+      {"procedure a;\n", "begin end;\n"},
+      {"procedure a;\nvar external: integer;\n", "begin end;\n"},
+      {"function forward: integer;\nconst forward = 1;\n", "begin end;\n"},
+      {"procedure a; {$IFDEF X} forward; {$ENDIF}\n", "begin end;\n"},
+  };
+  const Layer types[] = {
+      {"record a: \n", "end;\n"},
+      {"class a: \n", "end;\n"},
+      {"record case b: integer of 1: (c: \n", "); end;\n"},
+      {"record case integer of 1: (x: integer); 2: (c: \n", "); end;\n"},
+      {"array[1..2] of \n", ""},
+      {"packed array[1..2] of \n", ""},
+  };
+  std::uint32_t seed = 4242;
+  auto next = [&seed](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>(seed >> 8) % n;
+  };
+  auto nest = [&](const auto& layers, int depth, const std::string& inner) {
+    std::string opening, closing;
+    for (int i = 0; i < depth; ++i) {
+      const Layer& layer = layers[next(std::size(layers))];
+      opening += layer.opening;
+      closing = layer.closing + closing;
+    }
+    return opening + inner + closing;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const int depth = 1 + static_cast<int>(next(2) == 0 ? next(12) : next(400));
+    std::string source;
+    switch (round % 3) {
+      case 0: source = "program p;\nbegin\n" + nest(statements, depth, "x := 1;\n") + "end.\n"; break;
+      case 1:
+        source = "program p;\n" +
+                 nest(routines, depth % 40 + 1, "procedure z;\nbegin\n" + nest(statements, depth, "x;\n") + "end;\n") +
+                 "begin\nend.\n";
+        break;
+      default:
+        source = "program p;\ntype t = " + nest(types, depth, "integer;\n") + "begin\nend.\n";
+        break;
+    }
+    SCOPED_TRACE(source.substr(0, 400));
+    EXPECT_GE(NestingLevelsOf(source), DeepestLevelOfACall(source));
+    // Each source is one the engine formats.
+    ASSERT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  }
+}
+
+// A closing word or bracket that matches no open one costs the pass as little
+// as any other: its work grows with the source, not with the square of it.
+TEST(NestingLevels, ThePassIsLinearInTheSourceWhateverItsBrackets) {
+  const struct {
+    const char* name;
+    std::string before, opening, closing;
+  } cases[] = {
+      {"brackets closed by parentheses", "program p;\nbegin\nx := ", "[", ")"},
+      {"parentheses closed by brackets", "program p;\nbegin\nx := ", "(", "]"},
+      {"blocks closed by until", "program p;\nbegin\n", "begin ", "until "},
+      {"repeats closed by end", "program p;\nbegin\n", "repeat ", "end "},
+      {"routines closed by end", "program p;\n", "procedure a; ", "end; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Within the nesting limit, so the pass reads the whole source; then
+    // many more closers than openers.
+    auto steps = [&](int openers) {
+      const std::string source = c.before + Repeat(c.opening, openers) + Repeat(c.closing, 20 * openers);
+      const NestingPass pass = NestingPassOver(source);
+      EXPECT_LT(pass.levels, kMaxNestingDepth);
+      EXPECT_LE(pass.steps, 4 * static_cast<std::int64_t>(source.size())) << source.size() << " bytes";
+      return pass.steps;
+    };
+    const std::int64_t few = steps(1000), many = steps(4000);
+    EXPECT_LE(many, 5 * few) << few << " steps for 1,000 openers, " << many << " for 4,000";
   }
 }
 

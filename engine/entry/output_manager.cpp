@@ -59,6 +59,22 @@ std::int32_t OutputManager::Column() const {
   return static_cast<std::int32_t>(std::min<std::int64_t>(column, INT32_MAX));
 }
 
+namespace {
+// Eight bytes a step: a try under a limit checksums all it hands over.
+std::uint64_t Checksum(std::uint64_t sum, const char* bytes, std::int32_t length) {
+  constexpr std::uint64_t kPrime = 1099511628211u;
+  std::int32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    sum = (sum ^ word) * kPrime;
+    sum ^= sum >> 29;
+  }
+  for (; i < length; ++i) sum = (sum ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+  return sum;
+}
+}  // namespace
+
 void OutputManager::HandOver() {
   const std::int64_t column = AfterLastLineFeed(buffer_, used_);
   handedColumn_ = column >= 0 ? column : handedColumn_ + used_;
@@ -66,7 +82,29 @@ void OutputManager::HandOver() {
   std::int32_t used = used_, sourceBytes = sourceBytes_;
   used_ = 0;
   sourceBytes_ = 0;
+  const std::int64_t before = handed_.bytes;
+  handed_.bytes += used;
+  if (checksummed_) handed_.checksum = Checksum(handed_.checksum, buffer_, used);
+  if (checkingEarlier_ && before < earlier_.bytes) {
+    // The same pieces come again, as the text and the buffer are the same.
+    if (handed_.bytes > earlier_.bytes ||
+        (handed_.bytes == earlier_.bytes && handed_.checksum != earlier_.checksum))
+      fail("System Error. A second try of the call on a larger stack formatted the source otherwise.");
+    return;
+  }
   CallWriteData(buffer_, used, sourceBytes);
+}
+
+void OutputManager::StartAgain() {
+  earlier_ = handed_;
+  checkingEarlier_ = checksummed_ = true;
+  handed_ = Handed{};
+  used_ = sourceBytes_ = 0;
+  handedColumn_ = 0;
+  anchorColumn_ = 0;
+  lastHanded_ = 0;
+  IndentLevel = 0;
+  PendingLineBreak = AtLineStart = false;
 }
 
 void OutputManager::Flush() {

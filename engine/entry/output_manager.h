@@ -32,6 +32,21 @@ class OutputManager {
   void WriteToken(const Token& token);
   void Flush();
 
+  // What has been handed to the host: its length, and its checksum while
+  // one is kept.
+  struct Handed {
+    std::int64_t bytes = 0;
+    std::uint64_t checksum = kChecksumStart;
+  };
+  const Handed& HandedSoFar() const { return handed_; }
+  // Keeps a checksum of the text handed over, for a later try of the call.
+  void KeepChecksum() { checksummed_ = true; }
+  // Forgets the text and layout state of a try that failed, before another
+  // try of the same call. What the host took of it stays taken: the same
+  // text from the new try is checked against its checksum and not handed
+  // over twice, and other text fails the call.
+  void StartAgain();
+
   // The blanks written at a line start: none at a level at or below 0.
   std::int16_t IndentColumns() const;
   // The last byte written, or 0 before the first.
@@ -79,6 +94,8 @@ class OutputManager {
   void AppendBlanks(std::int32_t count);
   void WriteBytes(const char* text, std::int32_t length, bool mayIndent);
 
+  static constexpr std::uint64_t kChecksumStart = 14695981039346656037u;
+
   std::int32_t capacity_;
   platform::memory::Handle memory_ = nullptr;
   char* buffer_ = nullptr;
@@ -94,6 +111,11 @@ class OutputManager {
   std::int64_t handedColumn_ = 0;
   std::int32_t anchorColumn_ = 0;
   char lastHanded_ = 0;  // the last byte handed over
+  Handed handed_;
+  bool checksummed_ = false;
+  // What an earlier try handed over, which this one only checks.
+  Handed earlier_;
+  bool checkingEarlier_ = false;
 };
 
 // A short token from the source, written at `at` with room for a block and

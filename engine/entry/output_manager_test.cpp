@@ -140,5 +140,39 @@ TEST_F(OutputManagerTest, AHostThatRefusesTheTextFailsTheCall) {
   EXPECT_THROW(out.Flush(), EngineMessage);
 }
 
+// Another try of a call writes the text of the try before again: what the
+// host took of it is checked, not handed over twice; other text fails.
+TEST_F(OutputManagerTest, AnotherTryHandsOverOnlyWhatTheTryBeforeDidNot) {
+  const std::string text = "program p;\nbegin\n  a := 1;\n  b := 2;\nend.\n";
+  for (std::size_t failedAt : {std::size_t{0}, std::size_t{5}, std::size_t{20}, text.size() - 1}) {
+    SCOPED_TRACE(failedAt);
+    gChunks.clear();
+    OutputManager out(8);
+    out.KeepChecksum();
+    out.WriteText(text.data(), static_cast<std::int32_t>(failedAt));
+    const std::size_t handed = all().size();
+    out.StartAgain();
+    out.WriteText(text.data(), static_cast<std::int32_t>(text.size()));
+    out.Flush();
+    EXPECT_EQ(all(), text);
+    EXPECT_LE(handed, failedAt);
+  }
+  gChunks.clear();
+  OutputManager out(8);
+  out.KeepChecksum();
+  out.WriteText(text.data(), 20);
+  const std::size_t handed = all().size();
+  out.StartAgain();
+  const std::string other = "program q;\nbegin\n  a := 1;\nend.\n";
+  try {
+    out.WriteText(other.data(), static_cast<std::int32_t>(other.size()));
+    ADD_FAILURE() << "other text was taken";
+  } catch (const EngineMessage& message) {
+    EXPECT_EQ(message.text(),
+              "System Error. A second try of the call on a larger stack formatted the source otherwise.");
+  }
+  EXPECT_EQ(all().size(), handed);
+}
+
 }  // namespace
 }  // namespace engine

@@ -22,6 +22,9 @@ class Parser {
   // 0 when the whole source was formatted and handed over, 1 after a failure
   // that has been shown in a box.
   int Run();
+  // Run, with the first try on a stack for firstLevels of nesting (at most
+  // as many as the source's size allows); Run takes them from the source.
+  int Run(int firstLevels);
 
   // The top-level construct the driver has created and not yet destroyed.
   // The driver sets and clears it; Run destroys what it still holds.
@@ -37,6 +40,7 @@ class Parser {
  private:
   void DestroyParts();
   void DestroyPending();
+  void StartAgain();
   std::string setupMessage_;
 };
 

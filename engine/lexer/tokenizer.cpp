@@ -1,5 +1,7 @@
 #include "engine/lexer/tokenizer.h"
 
+#include <utility>
+
 #include "engine/entry/engine_error.h"
 #include "engine/entry/engine_parts.h"
 #include "engine/entry/input_manager.h"
@@ -47,6 +49,11 @@ Tokenizer::Tokenizer(std::int32_t inputCapacity) : input_(inputCapacity) {
   token_pool::BeginCall();
   // The scanner stops on the zero after the text. The buffer always has
   // room for it; make sure of its value whatever the host wrote there.
+  *input_.End = '\0';
+}
+
+Tokenizer::Tokenizer(InputManager&& input) : input_(std::move(input)) {
+  token_pool::BeginCall();
   *input_.End = '\0';
 }
 

@@ -16,6 +16,8 @@ class Tokenizer {
  public:
   // Creates the InputManager, which has the host fill the read buffer.
   explicit Tokenizer(std::int32_t inputCapacity);
+  // Reads the source of input again from its start (another try of a call).
+  explicit Tokenizer(InputManager&& input);
   ~Tokenizer();
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
