@@ -1107,6 +1107,53 @@ TEST_F(IdehostTest, APipeSharedWithAnotherWriterGetsAllOfTheOutput) {
   EXPECT_EQ(read, alone.err);
 }
 
+// A stop signal may land on any thread that does not hold it back: on the
+// second thread of the IDE 4 build (the expert's shortcut repair, which waits
+// for the IDE's window) it ends the run at the next safe point all the same,
+// whether the main thread is at work or waits for a reader of its output
+// that never comes.
+TEST_F(IdehostTest, AStopSignalThatLandsOnTheSecondThreadOfVersion4EndsTheRun) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 300; ++i) files.push_back(file("d4/u" + std::to_string(i) + ".pas", "program P; begin a:=1; end."));
+  std::vector<std::string> args{"--ide-version", "4"};
+  args.insert(args.end(), files.begin(), files.end());
+  for (bool waits : {false, true}) {
+    SCOPED_TRACE(waits ? "the main thread waits for a reader" : "the main thread is at work");
+    SharedPipe pipe;
+    const std::string filler(PIPE_BUF, '.');
+    ASSERT_EQ(::write(pipe.fds[1], filler.data(), filler.size()), PIPE_BUF);
+    pid_t pid = start(args, [&] {
+      if (waits) ::dup2(pipe.fds[1], 2);
+    });
+    auto otherThread = [&] {
+      std::error_code ec;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        if (pid_t tid = std::stoi(task.path().filename().string()); tid != pid) return tid;
+      return pid_t{0};
+    };
+    ASSERT_TRUE(awaitFor(60, [&] { return otherThread() != 0; })) << "no second thread in a minute";
+    if (waits) {
+      ASSERT_TRUE(awaitFor(60, [&] { return waitingIn(pid, pid) == SYS_ppoll; }));
+    }
+    pid_t second = otherThread();
+    ASSERT_NE(second, 0) << "the second thread ended before the signal";
+    ASSERT_EQ(::syscall(SYS_tgkill, pid, second, SIGTERM), 0);
+    const bool ended = awaitFor(30, [&] {
+      siginfo_t info{};
+      return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    });
+    if (!ended) ::kill(pid, SIGKILL);
+    Outcome r = finish(pid);
+    ASSERT_TRUE(ended) << "idehost still ran 30 s after the signal";
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    if (waits) continue;
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u) << r.err;
+    EXPECT_EQ(l[l.size() - 2].rfind("idehost: stopped by SIGTERM: ", 0), 0u) << r.err;
+    EXPECT_EQ(l.back(), "idehost: 0 formatted, 0 unchanged, 300 refused") << r.err;
+  }
+}
+
 // Under a small stack limit (`ulimit -s 20`) a run goes as under any other.
 // Where the stack starts varies from run to run, and so does the room left.
 TEST_F(IdehostTest, ASmallStackLimitCrashesNothing) {
