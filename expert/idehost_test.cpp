@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -1154,22 +1156,45 @@ TEST_F(IdehostTest, AStopSignalThatLandsOnTheSecondThreadOfVersion4EndsTheRun) {
   }
 }
 
-// Under a small stack limit (`ulimit -s 20`) a run goes as under any other.
-// Where the stack starts varies from run to run, and so does the room left.
-TEST_F(IdehostTest, ASmallStackLimitCrashesNothing) {
+// Under a small stack limit (`ulimit -s`) the run takes a stack of its own:
+// what it calls (the settings database, the libraries it loads) needs more
+// than such a stack holds. The arguments and the environment lie on the
+// stack too, so the room left under the limit is set through the size of
+// the environment, with the stack's start fixed for the test (no address
+// randomisation): 20 KB less 12.5 KB of them leaves enough to reach the
+// stack of its own (about 1 KB to spare here) and about 1 KB less than the
+// run needs on the process's stack.
+TEST_F(IdehostTest, UnderASmallStackLimitTheRunTakesAStackOfItsOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more stack than the limit leaves";
+#endif
+  const int was = ::personality(0xffffffff);
+  if (was == -1 || ::personality(static_cast<unsigned long>(was) | ADDR_NO_RANDOMIZE) == -1)
+    GTEST_SKIP() << "address randomisation cannot be turned off here";
+  ::personality(static_cast<unsigned long>(was));
+  const std::size_t kLimit = 20 * 1024, kOnTheStack = 12800;
   const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
-  for (int i = 0; i < 24; ++i) {
-    SCOPED_TRACE(i);
-    std::string path = file("small-stack.pas", source);
-    Outcome r = idehost({path}, [] {
-      struct rlimit limit {
-        20 * 1024, 20 * 1024
-      };
-      ::setrlimit(RLIMIT_STACK, &limit);
-    });
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(readFile(path), source);
-  }
+  const std::string path = file("small-stack.pas", source);
+  std::vector<std::string> environment;
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "TMPDIR"})
+    if (const char* value = ::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  // The program's path is there twice: as the first argument and as the
+  // name it was started by.
+  std::size_t taken = 2 * (std::strlen(QM_IDEHOST) + 1) + path.size() + 1 + std::strlen("PAD=") + 1;
+  for (const auto& e : environment) taken += e.size() + 1;
+  ASSERT_LT(taken, kOnTheStack);
+  environment.push_back("PAD=" + std::string(kOnTheStack - taken, 'x'));
+  Outcome r = idehost({path}, [&] {
+    ::clearenv();
+    for (auto& e : environment) ::putenv(e.data());
+    ::personality(static_cast<unsigned long>(was) | ADDR_NO_RANDOMIZE);
+    struct rlimit limit {
+      kLimit, kLimit
+    };
+    ::setrlimit(RLIMIT_STACK, &limit);
+  });
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readFile(path), source);
 }
 
 // In a folder every user may write with the sticky bit (/tmp), a link is
