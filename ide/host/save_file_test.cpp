@@ -721,7 +721,8 @@ TEST_F(SaveFileTest, AUsersSaveKeepsTheSetIdBitsOrSaysTheyAreLost) {
 }
 
 // A mode someone sets while the file is written is theirs: the set-id bits
-// the write cleared are not put back over it, and the save says so.
+// the write cleared are not put back over it, and the save says so. Root's
+// write clears none: bits gone then went with that change alone.
 const char* gChmodPath = nullptr;
 mode_t gChmodTo = 0;
 void chmodAtOverwrite(const char* step) {
@@ -731,19 +732,30 @@ void chmodAtOverwrite(const char* step) {
 TEST_F(SaveFileTest, AModeChangedDuringAnInPlaceSaveStays) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
   shareWithOtherUsers();
-  const uid_t user = 1234;
+  const uid_t user = 1234, root = 0;
   struct Case {
+    uid_t saver;
     mode_t mode, changedTo;
     std::string why;
   };
   for (const auto& c :
-       {Case{04755, 0700,
+       {Case{user, 04755, 0700,
              "saved, but the system cleared its set-user-ID bit when it was written, and it was not set again: its "
              "mode was changed during the save (mode 4755 is now 0700)"},
-        Case{06775, 0770,
+        Case{user, 06775, 0770,
              "saved, but the system cleared its set-user-ID and set-group-ID bits when it was written, and they were "
-             "not set again: its mode was changed during the save (mode 6775 is now 0770)"}}) {
-    SCOPED_TRACE(modeText(c.mode));
+             "not set again: its mode was changed during the save (mode 6775 is now 0770)"},
+        Case{root, 04755, 0700,
+             "saved, but its set-user-ID bit was cleared by a change of its mode during the save, which stays (mode "
+             "4755 is now 0700)"},
+        // `chmod u-s`: the mode the write of another user would leave.
+        Case{root, 04755, 0755,
+             "saved, but its set-user-ID bit was cleared by a change of its mode during the save, which stays (mode "
+             "4755 is now 0755)"},
+        Case{root, 06775, 0775,
+             "saved, but its set-user-ID and set-group-ID bits were cleared by a change of its mode during the save, "
+             "which stays (mode 6775 is now 0775)"}}) {
+    SCOPED_TRACE(modeText(c.mode) + " to " + modeText(c.changedTo) + (c.saver == root ? " as root" : " as a user"));
     std::string folder = sandbox.root() + "/d";
     fs::remove_all(folder);
     std::string path = file("d/Unit1.pas", "old text");
@@ -754,7 +766,7 @@ TEST_F(SaveFileTest, AModeChangedDuringAnInPlaceSaveStays) {
     ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
     gChmodPath = path.c_str();
     gChmodTo = c.changedTo;
-    auto [status, why] = saveAs(user, path, "new text", chmodAtOverwrite);
+    auto [status, why] = saveAs(c.saver, path, "new text", chmodAtOverwrite);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(readFile(path), "new text");
