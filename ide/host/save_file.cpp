@@ -532,13 +532,6 @@ std::string FolderFlushBatch::flush() {
   return failed;
 }
 
-std::string backupPath(const std::string& path, bool besideTheFile) {
-  if (besideTheFile) return path + ".idehost-backup";
-  std::string folder = stateFolder();
-  if (folder.empty()) return {};
-  return folder + "/" + backupName(path);
-}
-
 namespace {
 
 // leftoverBackup for a path that names a file, not a link, of the user
