@@ -948,6 +948,12 @@ long waitingIn(pid_t pid, pid_t tid) {
   return std::stol(text);
 }
 
+// Whether the child has ended; it is left to be waited for.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // Waits up to `seconds` for `ready`; whether it came.
 bool awaitFor(double seconds, const std::function<bool()>& ready) {
   auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -1044,10 +1050,7 @@ TEST_F(IdehostTest, AStopEndsTheRunWhenAnotherWriterTakesTheRoomItsWriteWaitedFo
     // Its first line waits for room.
     auto polls = [&] { return waitingIn(pid, pid) == SYS_ppoll; };
     ASSERT_TRUE(awaitFor(60, polls)) << "idehost wrote no line in a minute";
-    auto ended = [&] {
-      siginfo_t info{};
-      return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-    };
+    auto ended = [&] { return hasEnded(pid); };
     // Room for one page at a time, each while all wait for it; the stop
     // comes half-way.
     std::chrono::steady_clock::time_point stopped;
@@ -1140,10 +1143,7 @@ TEST_F(IdehostTest, AStopSignalThatLandsOnTheSecondThreadOfVersion4EndsTheRun) {
     pid_t second = otherThread();
     ASSERT_NE(second, 0) << "the second thread ended before the signal";
     ASSERT_EQ(::syscall(SYS_tgkill, pid, second, SIGTERM), 0);
-    const bool ended = awaitFor(30, [&] {
-      siginfo_t info{};
-      return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-    });
+    const bool ended = awaitFor(30, [&] { return hasEnded(pid); });
     if (!ended) ::kill(pid, SIGKILL);
     Outcome r = finish(pid);
     ASSERT_TRUE(ended) << "idehost still ran 30 s after the signal";
