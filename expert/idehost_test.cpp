@@ -1166,13 +1166,16 @@ TEST_F(IdehostTest, AStopSignalThatLandsOnTheSecondThreadOfVersion4EndsTheRun) {
 // run needs on the process's stack.
 TEST_F(IdehostTest, UnderASmallStackLimitTheRunTakesAStackOfItsOwn) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more stack than the limit leaves";
+  // Its frames are larger, and its start needs more: the limit alone.
+  const std::size_t kOnTheStack = 0;
+#else
+  const std::size_t kOnTheStack = 12800;
 #endif
   const int was = ::personality(0xffffffff);
   if (was == -1 || ::personality(static_cast<unsigned long>(was) | ADDR_NO_RANDOMIZE) == -1)
     GTEST_SKIP() << "address randomisation cannot be turned off here";
   ::personality(static_cast<unsigned long>(was));
-  const std::size_t kLimit = 20 * 1024, kOnTheStack = 12800;
+  const std::size_t kLimit = 20 * 1024;
   const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
   const std::string path = file("small-stack.pas", source);
   std::vector<std::string> environment;
@@ -1182,8 +1185,7 @@ TEST_F(IdehostTest, UnderASmallStackLimitTheRunTakesAStackOfItsOwn) {
   // name it was started by.
   std::size_t taken = 2 * (std::strlen(QM_IDEHOST) + 1) + path.size() + 1 + std::strlen("PAD=") + 1;
   for (const auto& e : environment) taken += e.size() + 1;
-  ASSERT_LT(taken, kOnTheStack);
-  environment.push_back("PAD=" + std::string(kOnTheStack - taken, 'x'));
+  environment.push_back("PAD=" + std::string(kOnTheStack - std::min(taken, kOnTheStack), 'x'));
   Outcome r = idehost({path}, [&] {
     ::clearenv();
     for (auto& e : environment) ::putenv(e.data());
