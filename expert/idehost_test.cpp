@@ -8,12 +8,16 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -1093,22 +1097,263 @@ TEST_F(IdehostTest, AStopEndsTheRunWhileItsOutputWaitsForAReader) {
   }
 }
 
-// Under a small stack limit (`ulimit -s 20`) a run goes as under any other.
-// Where the stack starts varies from run to run, and so does the room left.
-TEST_F(IdehostTest, ASmallStackLimitCrashesNothing) {
-  const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
-  for (int i = 0; i < 24; ++i) {
-    SCOPED_TRACE(i);
-    std::string path = file("small-stack.pas", source);
-    Outcome r = idehost({path}, [] {
-      struct rlimit limit {
-        20 * 1024, 20 * 1024
-      };
-      ::setrlimit(RLIMIT_STACK, &limit);
-    });
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(readFile(path), source);
+// The system call a thread waits in (/proc/PID/task/TID/syscall), -1 while it
+// runs or when that cannot be read.
+long waitingIn(pid_t pid, pid_t tid) {
+  std::string text = readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return -1;
+  return std::stol(text);
+}
+
+// Whether the child has ended; it is left to be waited for.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Waits up to `seconds` for `ready`; whether it came.
+bool awaitFor(double seconds, const std::function<bool()>& ready) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  return true;
+}
+
+// Another program writing to the same pipe, in blocks of one page (each a
+// whole block or nothing, as any write up to PIPE_BUF): it waits for room
+// beside idehost and takes it whenever it can.
+class OtherWriter {
+ public:
+  static constexpr char kByte = '\x01';
+  OtherWriter(const OtherWriter&) = delete;
+  OtherWriter& operator=(const OtherWriter&) = delete;
+  explicit OtherWriter(int fd) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const std::string block(PIPE_BUF, kByte);
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      ::_exit(0);
+    }
+  }
+  ~OtherWriter() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  // Whether it waits for room.
+  bool waits() const { return waitingIn(pid_, pid_) == SYS_write; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A pipe of one page that another program keeps full, with idehost's
+// standard output and error on it.
+struct SharedPipe {
+  SharedPipe() {
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    EXPECT_EQ(::fcntl(fds[1], F_SETPIPE_SZ, PIPE_BUF), PIPE_BUF);
+    flags = ::fcntl(fds[1], F_GETFL);
+  }
+  ~SharedPipe() {
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  // Reads what the pipe holds now, at most `most` bytes.
+  std::string take(std::size_t most) {
+    std::string got;
+    char chunk[PIPE_BUF];
+    pollfd any{fds[0], POLLIN, 0};
+    while (got.size() < most && ::poll(&any, 1, 0) > 0) {
+      ssize_t n = ::read(fds[0], chunk, std::min(sizeof chunk, most - got.size()));
+      if (n <= 0) break;
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  int fds[2] = {-1, -1};
+  int flags = 0;
+};
+
+// Another program writing to the pipe can take the room that idehost's poll
+// found before idehost's write comes (`idehost *.pas 2>&1 | less` beside a
+// `yes` on the same pipe, the reader taking a page now and then and then
+// nothing): a stop still ends the run once the last lines have had their
+// time, and the pipe's flags stay. Also where no signal may be queued
+// (`ulimit -i 0`), which leaves idehost without its write timer.
+TEST_F(IdehostTest, AStopEndsTheRunWhenAnotherWriterTakesTheRoomItsWriteWaitedFor) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 20; ++i) files.push_back(file("w" + std::to_string(i) + ".pas", "program P;\nbegin\n  a := (1;\nend.\n"));
+  for (bool queued : {true, false}) {
+    SCOPED_TRACE(queued ? "signals may be queued" : "no signal may be queued");
+    SharedPipe pipe;
+    // Three of them, so that one waits beside idehost whenever a page is
+    // taken, whichever of them wrote last.
+    OtherWriter others[3]{OtherWriter(pipe.fds[1]), OtherWriter(pipe.fds[1]), OtherWriter(pipe.fds[1])};
+    auto othersWait = [&] { return std::all_of(std::begin(others), std::end(others), [](auto& o) { return o.waits(); }); };
+    ASSERT_TRUE(awaitFor(60, othersWait));
+    pid_t pid = start(files, [&] {
+      ::dup2(pipe.fds[1], 1);
+      ::dup2(pipe.fds[1], 2);
+      if (!queued) {
+        struct rlimit none {
+          0, 0
+        };
+        ::setrlimit(RLIMIT_SIGPENDING, &none);
+      }
+    });
+    // Its first line waits for room.
+    auto polls = [&] { return waitingIn(pid, pid) == SYS_ppoll; };
+    ASSERT_TRUE(awaitFor(60, polls)) << "idehost wrote no line in a minute";
+    auto ended = [&] { return hasEnded(pid); };
+    // Room for one page at a time, each while all wait for it; the stop
+    // comes half-way.
+    std::chrono::steady_clock::time_point stopped;
+    for (int round = 0; round < 16; ++round) {
+      if (round == 8) {
+        ::kill(pid, SIGTERM);
+        stopped = std::chrono::steady_clock::now();
+      }
+      if (awaitFor(2, [&] { return ended() || (polls() && othersWait()); }) && !ended()) pipe.take(PIPE_BUF);
+    }
+    const bool endedInTime = awaitFor(30, ended);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    if (!endedInTime) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(endedInTime) << "idehost still waited 30 s after SIGTERM";
+    // The last lines have 5 s; the rest is a loaded machine's.
+    EXPECT_LT(took, 15) << "idehost ended " << took << " s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(::fcntl(pipe.fds[1], F_GETFL), pipe.flags);
+  }
+}
+
+// Before a stop, a write that waits while another writer takes the room it
+// polled for loses nothing: the reader gets every byte of idehost's output,
+// in order, between the other writer's blocks.
+TEST_F(IdehostTest, APipeSharedWithAnotherWriterGetsAllOfTheOutput) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 20; ++i) files.push_back(file("s" + std::to_string(i) + ".pas", "program P;\nbegin\n  a := (1;\nend.\n"));
+  const Outcome alone = idehost(files);
+  ASSERT_EQ(alone.status, 1);
+  ASSERT_EQ(lines(alone.err).size(), 41u) << alone.err;
+  SharedPipe pipe;
+  OtherWriter other(pipe.fds[1]);
+  ASSERT_TRUE(awaitFor(60, [&] { return other.waits(); }));
+  pid_t pid = start(files, [&] {
+    ::dup2(pipe.fds[1], 1);
+    ::dup2(pipe.fds[1], 2);
+  });
+  // A slow reader: a page at a time, with a pause now and then longer than
+  // idehost's write waits before it looks again.
+  std::string read;
+  int status = 0;
+  pid_t ended = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (int page = 0; ended == 0 && std::chrono::steady_clock::now() < until; ++page) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(page % 8 == 7 ? 300 : 5));
+    read += pipe.take(PIPE_BUF);
+    ended = ::waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_EQ(ended, pid) << "idehost did not end in two minutes";
+  read += pipe.take(16 * PIPE_BUF);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  std::erase(read, OtherWriter::kByte);
+  EXPECT_EQ(read, alone.err);
+}
+
+// A stop signal may land on any thread that does not hold it back: on the
+// second thread of the IDE 4 build (the expert's shortcut repair, which waits
+// for the IDE's window) it ends the run at the next safe point all the same,
+// whether the main thread is at work or waits for a reader of its output
+// that never comes.
+TEST_F(IdehostTest, AStopSignalThatLandsOnTheSecondThreadOfVersion4EndsTheRun) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 300; ++i) files.push_back(file("d4/u" + std::to_string(i) + ".pas", "program P; begin a:=1; end."));
+  std::vector<std::string> args{"--ide-version", "4"};
+  args.insert(args.end(), files.begin(), files.end());
+  for (bool waits : {false, true}) {
+    SCOPED_TRACE(waits ? "the main thread waits for a reader" : "the main thread is at work");
+    SharedPipe pipe;
+    const std::string filler(PIPE_BUF, '.');
+    ASSERT_EQ(::write(pipe.fds[1], filler.data(), filler.size()), PIPE_BUF);
+    pid_t pid = start(args, [&] {
+      if (waits) ::dup2(pipe.fds[1], 2);
+    });
+    auto otherThread = [&] {
+      std::error_code ec;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        if (pid_t tid = std::stoi(task.path().filename().string()); tid != pid) return tid;
+      return pid_t{0};
+    };
+    ASSERT_TRUE(awaitFor(60, [&] { return otherThread() != 0; })) << "no second thread in a minute";
+    if (waits) {
+      ASSERT_TRUE(awaitFor(60, [&] { return waitingIn(pid, pid) == SYS_ppoll; }));
+    }
+    pid_t second = otherThread();
+    ASSERT_NE(second, 0) << "the second thread ended before the signal";
+    ASSERT_EQ(::syscall(SYS_tgkill, pid, second, SIGTERM), 0);
+    const bool ended = awaitFor(30, [&] { return hasEnded(pid); });
+    if (!ended) ::kill(pid, SIGKILL);
+    Outcome r = finish(pid);
+    ASSERT_TRUE(ended) << "idehost still ran 30 s after the signal";
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    if (waits) continue;
+    auto l = lines(r.err);
+    ASSERT_GE(l.size(), 2u) << r.err;
+    EXPECT_EQ(l[l.size() - 2].rfind("idehost: stopped by SIGTERM: ", 0), 0u) << r.err;
+    EXPECT_EQ(l.back(), "idehost: 0 formatted, 0 unchanged, 300 refused") << r.err;
+  }
+}
+
+// Under a small stack limit (`ulimit -s`) the run takes a stack of its own:
+// what it calls (the settings database, the libraries it loads) needs more
+// than such a stack holds. The arguments and the environment lie on the
+// stack too, so the room left under the limit is set through the size of
+// the environment, with the stack's start fixed for the test (no address
+// randomisation): 20 KB less 12.5 KB of them leaves enough to reach the
+// stack of its own (about 1 KB to spare here) and about 1 KB less than the
+// run needs on the process's stack.
+TEST_F(IdehostTest, UnderASmallStackLimitTheRunTakesAStackOfItsOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Its frames are larger, and its start needs more: the limit alone.
+  const std::size_t kOnTheStack = 0;
+#else
+  const std::size_t kOnTheStack = 12800;
+#endif
+  const int was = ::personality(0xffffffff);
+  if (was == -1 || ::personality(static_cast<unsigned long>(was) | ADDR_NO_RANDOMIZE) == -1)
+    GTEST_SKIP() << "address randomisation cannot be turned off here";
+  ::personality(static_cast<unsigned long>(was));
+  const std::size_t kLimit = 20 * 1024;
+  const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
+  const std::string path = file("small-stack.pas", source);
+  std::vector<std::string> environment;
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "TMPDIR"})
+    if (const char* value = ::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  // The program's path is there twice: as the first argument and as the
+  // name it was started by.
+  std::size_t taken = 2 * (std::strlen(QM_IDEHOST) + 1) + path.size() + 1 + std::strlen("PAD=") + 1;
+  for (const auto& e : environment) taken += e.size() + 1;
+  environment.push_back("PAD=" + std::string(kOnTheStack - std::min(taken, kOnTheStack), 'x'));
+  Outcome r = idehost({path}, [&] {
+    ::clearenv();
+    for (auto& e : environment) ::putenv(e.data());
+    ::personality(static_cast<unsigned long>(was) | ADDR_NO_RANDOMIZE);
+    struct rlimit limit {
+      kLimit, kLimit
+    };
+    ::setrlimit(RLIMIT_STACK, &limit);
+  });
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readFile(path), source);
 }
 
 // A link is followed when it belongs to the running user or the

@@ -118,7 +118,7 @@ std::string parse(int argc, char** argv, Options& o) {
 constexpr std::size_t kRunStackBytes = 8 << 20;
 
 // Output while the run goes on: a stop cuts a wait for the reader short.
-void say(int fd, const std::string& text) { idehost::stop::write(fd, text); }
+void say(int fd, const std::string& text) { idehost::stop::writeAll(fd, text); }
 
 // Breaks inside a box's text are carriage returns; on a terminal they would
 // overwrite the line, so they are printed as line feeds.
@@ -221,7 +221,7 @@ int run(const Options& o) {
       missingItem = !act();
     }
     for (const auto& file : noSettings ? std::vector<std::string>() : o.files) {
-      if (idehost::stop::signal()) break;
+      if (idehost::stop::received()) break;
       ++visited;
       turn = file;
       turnAnnounced = false;
@@ -257,7 +257,7 @@ int run(const Options& o) {
           break;
         }
         // Stopped while formatting: the file is left as it was.
-        if (idehost::stop::signal()) {
+        if (idehost::stop::received()) {
           host.closeAll();
           --visited;
           break;
@@ -283,7 +283,7 @@ int run(const Options& o) {
     say(2, "idehost: saved files may come back as they were after a power loss: cannot flush " + failed + "\n");
     unflushed = true;
   }
-  const int stop = idehost::stop::signal();
+  const int stop = idehost::stop::received();
   if (stop && visited < o.files.size()) {
     std::size_t left = o.files.size() - visited;
     std::string rest = left == 1 ? " is left as it was"
@@ -300,7 +300,7 @@ int run(const Options& o) {
                std::to_string(refused) + " refused\n");
   // A stop that comes after the last line ends idehost all the same.
   idehost::stop::hold();
-  if (int signal = idehost::stop::signal()) idehost::stop::endBy(signal);
+  if (int signal = idehost::stop::received()) idehost::stop::endBy(signal);
   return boxes > 0 || noSettings || unflushed ? 1 : missingItem ? 2 : 0;
 }
 

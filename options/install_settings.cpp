@@ -1,6 +1,7 @@
-// The product's set-up: records where the options program is installed, as
-// the installer did, so the expert's Options, Bug and Enhancement items can
-// start it. Run from the folder the deliverables were built or installed in.
+// The product's own set-up step: records where the options program is
+// installed (OptionsPath in the settings store), so that the expert's
+// Options, Bug and Enhancement items can start it. Run from the folder the
+// deliverables were built or installed in.
 
 #include <unistd.h>
 
@@ -24,15 +25,21 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Anything but --help is refused before the store is touched.
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  // --help before a -- shows the usage, whatever else is given; any other
+  // argument but a first -- is refused. Neither touches the store.
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    const std::string arg = platform::quotedName(argv[1]);
-    if (argv[1][0] == '-') std::fprintf(stderr, "install-settings: unknown option %s\n", arg.c_str());
-    else std::fprintf(stderr, "install-settings: takes no arguments, not %s\n", arg.c_str());
+  }
+  const bool optionsEnded = argc > 1 && std::strcmp(argv[1], "--") == 0;
+  if (const int at = optionsEnded ? 2 : 1; at < argc) {
+    const std::string arg = platform::quotedName(argv[at]);
+    if (!optionsEnded && argv[at][0] == '-' && argv[at][1] != '\0')
+      std::fprintf(stderr, "install-settings: unknown option %s\n", arg.c_str());
+    else
+      std::fprintf(stderr, "install-settings: takes no arguments, not %s\n", arg.c_str());
     std::fputs(kUsage, stderr);
     return 2;
   }

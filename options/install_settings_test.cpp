@@ -18,15 +18,19 @@ std::optional<std::string> storedOptionsPath() {
   return key ? key->string("OptionsPath") : std::nullopt;
 }
 
+// -- ends the options, as for any program: alone, it changes nothing.
 TEST(InstallSettingsTest, RecordsTheOptionsProgramBesideIt) {
-  testing_support::Sandbox sandbox;
-  std::string command = std::string(QM_BIN_DIR) + "/install-settings >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(storedOptionsPath(), std::string(QM_BIN_DIR) + "/options");
+  for (const char* args : {"", " --"}) {
+    SCOPED_TRACE(args);
+    testing_support::Sandbox sandbox;
+    std::string command = std::string(QM_BIN_DIR) + "/install-settings" + args + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(storedOptionsPath(), std::string(QM_BIN_DIR) + "/options");
+  }
 }
 
-// --help shows the usage; any other argument is refused. Neither writes
-// anything to the store, nor makes it.
+// --help shows the usage, whatever else is given before a --; any other
+// argument is refused. Neither writes anything to the store, nor makes it.
 TEST(InstallSettingsTest, HelpOrAnArgumentItDoesNotKnowWritesNothing) {
   testing_support::Sandbox sandbox;
   const std::string out = sandbox.root() + "/out", err = sandbox.root() + "/err";
@@ -35,10 +39,15 @@ TEST(InstallSettingsTest, HelpOrAnArgumentItDoesNotKnowWritesNothing) {
     int status;
     std::string firstOut, firstErr;
   };
-  for (const Case& c : {Case{"--help", 0, "usage: install-settings [--help]", ""},
+  const std::string usage = "usage: install-settings [--help]";
+  for (const Case& c : {Case{"--help", 0, usage, ""}, Case{"--help --help", 0, usage, ""},
+                        Case{"--help somewhere", 0, usage, ""}, Case{"somewhere --help", 0, usage, ""},
                         Case{"--frobnicate", 2, "", "install-settings: unknown option --frobnicate"},
-                        Case{"--help --help", 2, "", "install-settings: unknown option --help"},
-                        Case{"somewhere", 2, "", "install-settings: takes no arguments, not somewhere"}}) {
+                        Case{"somewhere", 2, "", "install-settings: takes no arguments, not somewhere"},
+                        Case{"-", 2, "", "install-settings: takes no arguments, not -"},
+                        // After --, --help is an argument like any other.
+                        Case{"-- --help", 2, "", "install-settings: takes no arguments, not --help"},
+                        Case{"-- --", 2, "", "install-settings: takes no arguments, not --"}}) {
     SCOPED_TRACE(c.args);
     std::string command = std::string(QM_BIN_DIR) + "/install-settings " + c.args + " >" + out + " 2>" + err;
     int status = std::system(command.c_str());

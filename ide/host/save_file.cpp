@@ -1,12 +1,14 @@
 #include "ide/host/save_file.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -104,29 +106,42 @@ bool beyondSizeLimit(std::size_t size) {
   return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur;
 }
 
+// Whether a write by this process leaves a file's set-user-ID and
+// set-group-ID bits alone, as root's does (CAP_FSETID).
+bool writeKeepsSetIdBits() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return (data[CAP_TO_INDEX(CAP_FSETID)].effective & CAP_TO_MASK(CAP_FSETID)) != 0;
+}
+
 // A write by a user other than root clears the file's set-user-ID and
 // set-group-ID bits: they are set again where the user may (the owner; the
 // set-group-ID bit only as a member of the file's group). Only the bits the
 // write cleared are put back, and only while the file's mode is the one the
 // save began with less exactly those bits: a mode someone changed meanwhile
-// (`chmod 0700`) is theirs and stays. Empty, else what was lost.
+// (`chmod 0700`) is theirs and stays. Root's write clears nothing, so bits
+// gone after it went with such a change. Empty, else what was lost.
 std::string setIdBitsBack(int fd, const struct stat& st) {
   struct stat now {};
   if ((st.st_mode & 06000) == 0 || ::fstat(fd, &now) != 0) return {};
   const mode_t cleared = st.st_mode & ~now.st_mode & 06000;
   if (cleared == 0) return {};
-  bool changed = now.st_mode != (st.st_mode & ~cleared);
+  const bool byTheWrite = !writeKeepsSetIdBits();
+  bool changed = !byTheWrite || now.st_mode != (st.st_mode & ~cleared);
   if (!changed && ::fchmod(fd, now.st_mode | cleared) == 0 && ::fstat(fd, &now) == 0 && now.st_mode == st.st_mode)
     return ::fsync(fd) == 0 ? std::string() : "its mode could not be flushed: " + reason(errno);
   const mode_t lost = st.st_mode & ~now.st_mode & 06000;
   char modes[40];
   std::snprintf(modes, sizeof modes, " (mode %04o is now %04o)", static_cast<unsigned>(st.st_mode & 07777),
                 static_cast<unsigned>(now.st_mode & 07777));
-  return std::string("the system cleared its ") +
-         (lost == 06000   ? "set-user-ID and set-group-ID bits"
-          : lost & 04000 ? "set-user-ID bit"
-                         : "set-group-ID bit") +
-         " when it was written, and " +
+  const std::string bits = lost == 06000   ? "set-user-ID and set-group-ID bits"
+                           : lost & 04000 ? "set-user-ID bit"
+                                          : "set-group-ID bit";
+  if (!byTheWrite)
+    return "its " + bits + (lost == 06000 ? " were" : " was") +
+           " cleared by a change of its mode during the save, which stays" + modes;
+  return "the system cleared its " + bits + " when it was written, and " +
          (changed ? std::string(lost == 06000 ? "they were" : "it was") +
                         " not set again: its mode was changed during the save"
                   : std::string("this user may not set ") + (lost == 06000 ? "them" : "it") + " again") +
@@ -515,13 +530,6 @@ std::string FolderFlushBatch::flush() {
     if (int err = flushFolder(folder)) failed += (failed.empty() ? "" : "; ") + q(folder) + ": " + reason(err);
   gBatch->clear();
   return failed;
-}
-
-std::string backupPath(const std::string& path, bool besideTheFile) {
-  if (besideTheFile) return path + ".idehost-backup";
-  std::string folder = stateFolder();
-  if (folder.empty()) return {};
-  return folder + "/" + backupName(path);
 }
 
 namespace {

@@ -35,9 +35,13 @@ inline constexpr const char* kChangedWhileOpen = "the file changed or could not 
 // group, links and extended attributes; otherwise (more than one link, an
 // owner or an attribute the new file cannot be given, no room for a new file
 // in the folder, a file mounted on its own) it is written in place, its old
-// bytes kept in `backupPath` (named only once it holds them all, locked
-// while in use) until the new ones are complete and flushed; a folder that
-// is append-only gets nothing. With `expected`, a file that is no longer the
+// bytes kept in a backup (named only once it holds them all, locked while in
+// use) until the new ones are complete and flushed: `<path>.idehost-backup`,
+// or, where the file's folder takes no new file, `<name>.<hash of the
+// path>.idehost-backup` in the folder idehost/ of the user's state folder
+// (platform/user_folders.h), which a save makes private to the user and uses
+// only while no other user may change it. A folder that is append-only gets
+// nothing. With `expected`, a file that is no longer the
 // one read (another file now, or another size, modification or change time)
 // is refused. A file whose earlier save left a backup is refused while the
 // backup exists, or when another save's backup appears meanwhile, and so is
@@ -55,14 +59,6 @@ std::string saveFile(const std::string& path, std::string_view bytes, const File
 // The in-place way alone.
 std::string saveFileInPlace(const std::string& path, std::string_view bytes, const FileIdentity* expected = nullptr,
                             FileIdentity* saved = nullptr);
-
-// Where an in-place save keeps the old text of the file at `path` (a file,
-// not a link): `<path>.idehost-backup`, or, where its folder takes no new
-// file, `<name>.<hash of the path>.idehost-backup` in the folder idehost/ of
-// the user's state folder (platform/user_folders.h), which a save makes
-// private to the user and uses only while no other user may change it; empty
-// when the user has no state folder.
-std::string backupPath(const std::string& path, bool besideTheFile);
 
 // Why a file may not be saved because an interrupted save left its old text
 // in a backup; empty when there is none.

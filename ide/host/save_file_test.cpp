@@ -41,6 +41,13 @@ namespace fs = std::filesystem;
 using testing_support::readFile;
 using testing_support::writeFile;
 
+// The step at which a child saving a file is stopped, and how.
+const char* gStopAt = nullptr;
+int gStopWith = 0;
+void stopAtStep(const char* step) {
+  if (gStopAt && std::strcmp(step, gStopAt) == 0) ::raise(gStopWith);
+}
+
 class SaveFileTest : public ::testing::Test {
  protected:
   SaveFileTest() { ::setenv("XDG_STATE_HOME", (sandbox.root() + "/state").c_str(), 1); }
@@ -85,6 +92,33 @@ class SaveFileTest : public ::testing::Test {
     ::waitpid(pid, &status, 0);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   }
+  // The backups of in-place saves in `folder` and in the state folder.
+  std::vector<std::string> backupsBesideAndInTheStateFolder(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& in : {folder, sandbox.root() + "/state/idehost"}) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(in, ec))
+        if (e.path().filename().string().ends_with(".idehost-backup")) found.push_back(e.path().string());
+    }
+    return found;
+  }
+  // Where an in-place save of the file at `path` keeps its backup, as a save
+  // killed once its backup is complete shows; the backup is then removed.
+  std::string backupOfAKilledSave(const std::string& path) {
+    EXPECT_EQ(inChild([&] {
+                gStopAt = "backup-flushed";
+                gStopWith = SIGKILL;
+                idehost::setSaveStepHook(stopAtStep);
+                idehost::saveFile(path, "new text");
+                return 0;
+              }),
+              128 + SIGKILL);
+    auto found = backupsBesideAndInTheStateFolder(fs::path(path).parent_path().string());
+    EXPECT_EQ(found.size(), 1u);
+    if (found.size() != 1) return {};
+    fs::remove(found[0]);
+    return found[0];
+  }
   static std::map<std::string, std::string> attributes(const std::string& path) {
     std::map<std::string, std::string> out;
     char names[4096];
@@ -99,13 +133,6 @@ class SaveFileTest : public ::testing::Test {
   testing_support::Sandbox sandbox;
   testing_support::BoxRecorder boxes;
 };
-
-// The step at which a child saving a file is stopped, and how.
-const char* gStopAt = nullptr;
-int gStopWith = 0;
-void stopAtStep(const char* step) {
-  if (gStopAt && std::strcmp(step, gStopAt) == 0) ::raise(gStopWith);
-}
 
 // Makes this process's calls of the system call `nr` fail with `err`; with
 // `flags`, only the calls whose argument `arg` holds one of them.
@@ -721,7 +748,8 @@ TEST_F(SaveFileTest, AUsersSaveKeepsTheSetIdBitsOrSaysTheyAreLost) {
 }
 
 // A mode someone sets while the file is written is theirs: the set-id bits
-// the write cleared are not put back over it, and the save says so.
+// the write cleared are not put back over it, and the save says so. Root's
+// write clears none: bits gone then went with that change alone.
 const char* gChmodPath = nullptr;
 mode_t gChmodTo = 0;
 void chmodAtOverwrite(const char* step) {
@@ -731,19 +759,30 @@ void chmodAtOverwrite(const char* step) {
 TEST_F(SaveFileTest, AModeChangedDuringAnInPlaceSaveStays) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can act as other users";
   shareWithOtherUsers();
-  const uid_t user = 1234;
+  const uid_t user = 1234, root = 0;
   struct Case {
+    uid_t saver;
     mode_t mode, changedTo;
     std::string why;
   };
   for (const auto& c :
-       {Case{04755, 0700,
+       {Case{user, 04755, 0700,
              "saved, but the system cleared its set-user-ID bit when it was written, and it was not set again: its "
              "mode was changed during the save (mode 4755 is now 0700)"},
-        Case{06775, 0770,
+        Case{user, 06775, 0770,
              "saved, but the system cleared its set-user-ID and set-group-ID bits when it was written, and they were "
-             "not set again: its mode was changed during the save (mode 6775 is now 0770)"}}) {
-    SCOPED_TRACE(modeText(c.mode));
+             "not set again: its mode was changed during the save (mode 6775 is now 0770)"},
+        Case{root, 04755, 0700,
+             "saved, but its set-user-ID bit was cleared by a change of its mode during the save, which stays (mode "
+             "4755 is now 0700)"},
+        // `chmod u-s`: the mode the write of another user would leave.
+        Case{root, 04755, 0755,
+             "saved, but its set-user-ID bit was cleared by a change of its mode during the save, which stays (mode "
+             "4755 is now 0755)"},
+        Case{root, 06775, 0775,
+             "saved, but its set-user-ID and set-group-ID bits were cleared by a change of its mode during the save, "
+             "which stays (mode 6775 is now 0775)"}}) {
+    SCOPED_TRACE(modeText(c.mode) + " to " + modeText(c.changedTo) + (c.saver == root ? " as root" : " as a user"));
     std::string folder = sandbox.root() + "/d";
     fs::remove_all(folder);
     std::string path = file("d/Unit1.pas", "old text");
@@ -754,7 +793,7 @@ TEST_F(SaveFileTest, AModeChangedDuringAnInPlaceSaveStays) {
     ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
     gChmodPath = path.c_str();
     gChmodTo = c.changedTo;
-    auto [status, why] = saveAs(user, path, "new text", chmodAtOverwrite);
+    auto [status, why] = saveAs(c.saver, path, "new text", chmodAtOverwrite);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(readFile(path), "new text");
@@ -844,6 +883,9 @@ TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused
                             Where{"the backup's name", "Unit1.pas.idehost-backup", false},
                             Where{"the backup's name, in place", "Unit1.pas.idehost-backup", true},
                             Where{"the backup's name in the state folder", "", true}}) {
+    // A name too long for a sibling sends the backup to the state folder.
+    const bool inState = where.name.empty();
+    const std::string name = inState ? std::string(247, 'u') + ".pas" : "Unit1.pas";
     SCOPED_TRACE(std::string(kind.what) + " at " + where.what + " in " + dir);
     if (kind.needsRoot && ::geteuid() != 0) {
       std::cout << "skipped " << kind.what << ": only the superuser can give a file to another user\n";
@@ -851,14 +893,14 @@ TEST_F(SaveFileTest, ANameInTheWayThatIsNoFileOfOursIsLeftAloneAndTheFileRefused
     }
     fs::remove_all(sandbox.root() + "/" + dir);
     fs::remove_all(sandbox.root() + "/state");
-    std::string path = file(dir + "/Unit1.pas", "old text");
+    std::string path = file(dir + "/" + name, "old text");
     std::string folder = sandbox.root() + "/" + dir;
     if (where.linked) {
       ASSERT_EQ(::link(path.c_str(), (folder + "/Link.pas").c_str()), 0);
     }
-    bool inState = where.name.empty();
-    std::string inTheWay = inState ? idehost::backupPath(path, false) : folder + "/" + where.name;
-    fs::create_directories(fs::path(inTheWay).parent_path());
+    std::string inTheWay = inState ? backupOfAKilledSave(path) : folder + "/" + where.name;
+    ASSERT_FALSE(inTheWay.empty());
+    ASSERT_EQ(readFile(path), "old text");
     kind.make(inTheWay);
     std::string expected = platform::quotedName(inTheWay) + " is " + kind.what + ", not a file idehost made; it is left alone";
     // Nothing may wait on it: a run that hangs is ended by the alarm.
@@ -901,12 +943,10 @@ TEST_F(SaveFileTest, ABackupInUseByAnotherSaveIsNotCalledInterrupted) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
     ASSERT_TRUE(WIFSTOPPED(status));
-    std::string backup;
-    for (bool beside : {true, false}) {
-      std::error_code ec;
-      if (fs::exists(idehost::backupPath(path, beside), ec)) backup = idehost::backupPath(path, beside);
-    }
-    ASSERT_NE(backup, "");
+    auto backups = backupsBesideAndInTheStateFolder(sandbox.root() + "/d");
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string backup = backups[0];
+    EXPECT_EQ(backup.starts_with(sandbox.root() + "/state/"), c.name != "Unit1.pas") << backup;
     std::string inUse = "it is being saved by another program (" + platform::quotedName(backup) + " is in use)";
     EXPECT_EQ(idehost::leftoverBackup(path), inUse);
     EXPECT_EQ(idehost::saveFile(path, "other text"), inUse);

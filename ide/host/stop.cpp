@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/registry.h"
 
@@ -26,6 +27,67 @@ pid_t gMainThreadId = 0;
 // When the lines written after a stop must be out; tv_sec 0 until the first
 // such write.
 timespec gDeadline{};
+
+// A poll that finds room in a pipe does not keep it: another writer of the
+// pipe may fill it before the write, which then waits for as long as no one
+// reads. So a write is cut into slices by a timer that interrupts it, and
+// between slices a stop and its deadline are seen. On a pipe, a write of up
+// to PIPE_BUF bytes that is interrupted writes nothing, so nothing is lost.
+constexpr long kWriteSliceNanoseconds = 100 * 1000000L;
+
+// A real-time signal: SIGALRM may be someone's watchdog (an alarm survives
+// exec), and no real-time signal has a meaning idehost would take away.
+int sliceSignal() { return SIGRTMIN; }
+
+void onSliceEnd(int) {}
+
+// The calling thread's timer, which sends sliceSignal() to that thread only.
+class SliceTimer {
+ public:
+  SliceTimer() {
+    static std::once_flag caught;
+    std::call_once(caught, [] {
+      struct sigaction action {};
+      action.sa_handler = onSliceEnd;
+      // No SA_RESTART: the write it lands in returns.
+      action.sa_flags = 0;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(sliceSignal(), &action, nullptr);
+    });
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = sliceSignal();
+    event._sigev_un._tid = ::gettid();  // sigev_notify_thread_id, which this C library does not name
+    made_ = ::timer_create(CLOCK_MONOTONIC, &event, &id_) == 0;
+  }
+  ~SliceTimer() {
+    if (made_) ::timer_delete(id_);
+  }
+  SliceTimer(const SliceTimer&) = delete;
+  SliceTimer& operator=(const SliceTimer&) = delete;
+
+  // None can be made where no signal may be queued (`ulimit -i 0`).
+  bool made() const { return made_; }
+  // Again and again, so one that ends before the write starts is followed by
+  // one that ends it.
+  void start() {
+    itimerspec every{{0, kWriteSliceNanoseconds}, {0, kWriteSliceNanoseconds}};
+    ::timer_settime(id_, 0, &every, nullptr);
+  }
+  void stop() {
+    itimerspec off{};
+    ::timer_settime(id_, 0, &off, nullptr);
+  }
+
+ private:
+  timer_t id_{};
+  bool made_ = false;
+};
+
+SliceTimer& sliceTimer() {
+  thread_local SliceTimer timer;
+  return timer;
+}
 
 sigset_t stopSignals() {
   sigset_t set;
@@ -84,22 +146,34 @@ void catchSignals() {
     sigaddset(&caught, s);
   }
   ::pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
+  sliceTimer();
   // Over a file size limit a write fails with "File too large" and the file
   // is refused, instead of the process being killed mid-save.
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-int signal() { return gSignal; }
+int received() { return gSignal; }
 
-bool write(int fd, std::string_view text) {
-  // Held back but for the wait itself, which a stop then ends: a stop that
-  // comes just before the wait is not missed.
+bool writeAll(int fd, std::string_view text) {
+  // Held back but for the wait and the write themselves, which a stop then
+  // ends: a stop that comes just before the wait is not missed.
   sigset_t held = stopSignals(), before;
   ::pthread_sigmask(SIG_BLOCK, &held, &before);
+  sigset_t holding;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &holding);
+  sigset_t writing = before;
+  sigdelset(&writing, sliceSignal());
+  SliceTimer& timer = sliceTimer();
   bool whole = true;
   while (!text.empty()) {
     timespec left{}, *timeout = nullptr;
     if (gSignal) {
+      // Without a timer a write after a stop could wait for good: the stop
+      // that would end it has come already.
+      if (!timer.made()) {
+        whole = false;
+        break;
+      }
       if (gDeadline.tv_sec == 0) {
         gDeadline = now();
         gDeadline.tv_sec += kLastLinesMilliseconds / 1000;
@@ -122,10 +196,22 @@ bool write(int fd, std::string_view text) {
       whole = false;
       break;
     }
-    // A pipe that has room takes up to PIPE_BUF bytes at once without
-    // waiting; a reader that went away is told by the write (EPIPE).
+    // A pipe that has room takes up to PIPE_BUF bytes at once, and all of
+    // them or none; a reader that went away is told by the write (EPIPE).
+    ::pthread_sigmask(SIG_SETMASK, &writing, nullptr);
+    // A stop held back since the poll has just been taken: without a timer
+    // it must not be followed by a write that may wait. (Without one, a stop
+    // in the instant between this look and the write is the one it misses.)
+    if (gSignal && !timer.made()) {
+      ::pthread_sigmask(SIG_SETMASK, &holding, nullptr);
+      continue;
+    }
+    if (timer.made()) timer.start();
     ssize_t written = ::write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
-    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const int err = errno;
+    if (timer.made()) timer.stop();
+    ::pthread_sigmask(SIG_SETMASK, &holding, nullptr);
+    if (written < 0 && (err == EINTR || err == EAGAIN)) continue;
     if (written <= 0) {
       whole = false;
       break;

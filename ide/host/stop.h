@@ -4,7 +4,8 @@
 // and idehost then ends by the signal itself. What idehost shares with other
 // processes is never changed on the way: its output keeps its flags (a
 // pipe's flags belong to every process that writes to it), and a write that
-// waits for a reader is cut short by the stop itself.
+// waits for a reader is cut short by the stop itself or, where another
+// writer of the same pipe took the room it waited for, by a timer of its own.
 
 #include <string_view>
 
@@ -22,13 +23,13 @@ inline constexpr int kLastLinesMilliseconds = 5000;
 void catchSignals();
 
 // The stop signal received, 0 while none.
-int signal();
+int received();
 
 // Writes the text whole to the descriptor, waiting for the reader as long as
 // it takes until a stop; after a stop, at most until kLastLinesMilliseconds
 // after the first write that saw it, and what does not fit by then is
 // dropped. False when not all of it was written.
-bool write(int fd, std::string_view text);
+bool writeAll(int fd, std::string_view text);
 
 // Holds the stop signals back from here on, as the run ends.
 void hold();
