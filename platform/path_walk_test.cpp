@@ -24,21 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An access ACL: the owner rwx, the named users rwx, the owning group and
-// the mask `group`, others r-x.
-std::string aclWith(const std::vector<uid_t>& users, std::uint16_t group) {
-  auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-    std::string e(8, '\0');
-    std::memcpy(e.data(), &tag, 2);
-    std::memcpy(e.data() + 2, &perm, 2);
-    std::memcpy(e.data() + 4, &id, 4);
-    return e;
-  };
-  const std::uint32_t version = 2, none = ~0u;
-  std::string acl(reinterpret_cast<const char*>(&version), 4);
-  acl += entry(0x01, 7, none);
-  for (uid_t user : users) acl += entry(0x02, 7, user);
-  return acl + entry(0x04, group, none) + entry(0x10, 7, none) + entry(0x20, 5, none);
+// An access ACL: the owner rwx, the named users rwx, the owning group
+// `group`, the mask rwx, others r-x.
+std::string aclWith(const std::vector<uid_t>& users, std::uint32_t group) {
+  using namespace testing_support;
+  std::vector<std::array<std::uint32_t, 3>> entries{{kUserObj, 7, kNone}};
+  for (uid_t user : users) entries.push_back({kUser, 7, user});
+  entries.insert(entries.end(), {{kGroupObj, group, kNone}, {kMask, 7, kNone}, {kOther, 5, kNone}});
+  return aclOf(entries);
 }
 
 // A user other than the superuser whose entry names a group of its own: its

@@ -15,6 +15,17 @@
 
 namespace testing_support {
 
+std::string aclOf(const std::vector<std::array<std::uint32_t, 3>>& entries) {
+  const std::uint32_t version = 2;
+  std::string acl(reinterpret_cast<const char*>(&version), 4);
+  for (const auto& [tag, perm, id] : entries) {
+    std::uint16_t t = static_cast<std::uint16_t>(tag), p = static_cast<std::uint16_t>(perm);
+    acl.append(reinterpret_cast<const char*>(&t), 2).append(reinterpret_cast<const char*>(&p), 2);
+    acl.append(reinterpret_cast<const char*>(&id), 4);
+  }
+  return acl;
+}
+
 Sandbox::Sandbox() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const char* tmp = std::getenv("TMPDIR");

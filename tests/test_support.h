@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,11 @@
 #include "platform/message_box.h"
 
 namespace testing_support {
+
+// An ACL as the kernel keeps it in system.posix_acl_access or _default:
+// entries of tag, permissions, id.
+std::string aclOf(const std::vector<std::array<std::uint32_t, 3>>& entries);
+constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20, kNone = ~0u;
 
 // Points XDG_CONFIG_HOME and TMPDIR at a fresh folder for the test's life and
 // reopens the registry there.

@@ -38,6 +38,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::aclOf;
+using testing_support::kGroupObj;
+using testing_support::kMask;
+using testing_support::kNone;
+using testing_support::kOther;
+using testing_support::kUser;
+using testing_support::kUserObj;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -515,17 +522,8 @@ TEST_F(SaveFileTest, AFileChangedSinceItWasReadIsRefused) {
 
 TEST_F(SaveFileTest, ExtendedAttributesAndTheAclSurviveASave) {
   // user:1001:rw-, group::r--, mask rw-: the owning group may read only.
-  auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-    std::string e(8, '\0');
-    std::memcpy(e.data(), &tag, 2);
-    std::memcpy(e.data() + 2, &perm, 2);
-    std::memcpy(e.data() + 4, &id, 4);
-    return e;
-  };
-  const std::uint32_t version = 2, none = ~0u;
-  std::string acl(reinterpret_cast<const char*>(&version), 4);
-  acl += entry(0x01, 6, none) + entry(0x02, 6, 1001) + entry(0x04, 4, none) + entry(0x10, 6, none) +
-         entry(0x20, 0, none);
+  const std::string acl = aclOf(
+      {{kUserObj, 6, kNone}, {kUser, 6, 1001}, {kGroupObj, 4, kNone}, {kMask, 6, kNone}, {kOther, 0, kNone}});
   for (bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "written in place" : "replaced by rename");
     fs::remove_all(sandbox.root() + "/d");
@@ -611,19 +609,6 @@ TEST_F(SaveFileTest, ALinkStaysALinkAndItsTargetIsSaved) {
   EXPECT_EQ(readFile(target), "new text");
   expectNoLeftovers(sandbox.root() + "/d", 2);
 }
-
-// An ACL as the kernel keeps it: entries of tag, permissions, id.
-std::string aclOf(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
-  const std::uint32_t version = 2;
-  std::string acl(reinterpret_cast<const char*>(&version), 4);
-  for (const auto& [tag, perm, id] : entries) {
-    std::uint16_t t = static_cast<std::uint16_t>(tag), p = static_cast<std::uint16_t>(perm);
-    acl.append(reinterpret_cast<const char*>(&t), 2).append(reinterpret_cast<const char*>(&p), 2);
-    acl.append(reinterpret_cast<const char*>(&id), 4);
-  }
-  return acl;
-}
-constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20, kNone = ~0u;
 
 std::string modeText(mode_t mode) {
   char text[8];
