@@ -28,7 +28,7 @@ void SetContextConstructId(std::int16_t id);
 
 // Sub-constructs nest at most this deep; deeper source ends in a parse error
 // before the stack could run out. An else-if arm costs two levels, a nested
-// block two, a nested record four.
+// block two, a nested record five.
 inline constexpr int kMaxNestingDepth = 50000;
 // The stack a level may take: parse, layout and destruction of a tree walk
 // it by recursion. A level was measured at 70 to 143 bytes in the optimised
