@@ -2,7 +2,11 @@
 // itself started twice (on Qt's offscreen platform, where its boxes go to
 // standard error).
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QLocalServer>
 #include <QProcess>
@@ -13,8 +17,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <thread>
 
+#include "options/instance_lock.h"
 #include "options/qt_support.h"
 #include "tests/test_support.h"
 
@@ -56,6 +62,40 @@ TEST(InstanceChannel, ALaterStartLearnsWhatTheFirstIsAndAsksItForward) {
     EXPECT_EQ(raised.count(), 1);
     EXPECT_EQ(answer, kind);
   }
+}
+
+// Without /proc the lock is still taken (it is opened through the folder's
+// descriptor), but the socket, named through /proc/self/fd, cannot be
+// listened on: that is said, naming what is missing.
+TEST(InstanceChannel, WithoutProcListeningSaysSo) {
+  testing_support::Sandbox sandbox;
+  ::setenv("XDG_CONFIG_HOME", (sandbox.root() + "/config").c_str(), 1);
+  const std::string folder = instanceDirectory();
+  ASSERT_EQ(folder, sandbox.root() + "/config/quillomate");
+  const std::string socket = folder + "/options.socket";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // A mount namespace of its own, where /proc is gone.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::umount2("/proc", MNT_DETACH) != 0)
+      ::_exit(77);
+    InstanceLock lock(folder + "/options.lock");
+    if (!lock.held()) {
+      std::cerr << "lock: " << lock.problem() << "\n";
+      ::_exit(1);
+    }
+    std::string why = InstanceChannel(QString::fromStdString(socket), "dialog").listen();
+    if (why == "Cannot listen on the socket " + socket +
+                   ": /proc is not mounted, and the files are opened through /proc/self/fd")
+      ::_exit(0);
+    std::cerr << "said: " << why << "\n";
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::unsetenv("XDG_CONFIG_HOME");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 class Program : public ::testing::Test {

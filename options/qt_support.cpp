@@ -23,6 +23,7 @@
 #include "options/mail.h"
 #include "options/message_dialog.h"
 #include "options/run_program.h"
+#include "platform/folder_vfs.h"
 #include "platform/message_box.h"
 
 namespace options {
@@ -219,6 +220,8 @@ QString InstanceChannel::address() const {
 std::string InstanceChannel::listen() {
   const std::string failed = "Cannot listen on the socket " + path_.toStdString() + ": ";
   if (folder_ < 0) return failed + std::strerror(folderError_);
+  // The server is named through the folder's descriptor (see address).
+  if (std::string why = platform::withoutProc(folder_); !why.empty()) return failed + why;
   struct stat st {};
   if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     // The lock's holder alone listens: a socket here was left by an

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/quoted_name.h"
 
@@ -41,19 +42,27 @@ const char* folderVfs() {
   return nullptr;
 }
 
-std::string whyNotReached(const PrivateFolder& folder) {
+bool reachedThroughProc(int fd) {
   struct stat held {}, reached {};
-  const std::string through = folder.reach(".");
-  int error = 0;
-  if (::fstat(folder.fd(), &held) != 0 || ::stat(through.c_str(), &reached) != 0)
-    error = errno;
-  else if (held.st_dev == reached.st_dev && held.st_ino == reached.st_ino)
-    return {};
-  // Without /proc every such name is missing, although the files are there.
+  errno = 0;
+  if (::fstat(fd, &held) != 0 || ::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &reached) != 0)
+    return false;
+  return held.st_dev == reached.st_dev && held.st_ino == reached.st_ino;
+}
+
+std::string withoutProc(int fd) {
+  if (reachedThroughProc(fd)) return {};
   struct statfs proc {};
   if (::statfs("/proc", &proc) != 0 || proc.f_type != PROC_SUPER_MAGIC)
     return "/proc is not mounted, and the files are opened through /proc/self/fd";
-  return quotedName(through) + " does not lead to the folder " + quotedName(folder.path()) +
+  return {};
+}
+
+std::string whyNotReached(const PrivateFolder& folder) {
+  if (reachedThroughProc(folder.fd())) return {};
+  const int error = errno;
+  if (std::string why = withoutProc(folder.fd()); !why.empty()) return why;
+  return quotedName(folder.reach(".")) + " does not lead to the folder " + quotedName(folder.path()) +
          (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
 }
 

@@ -17,7 +17,17 @@ namespace platform {
 const char* folderVfs();
 
 // Empty when the names folder.reach() makes lead to the folder; else why
-// not ("/proc is not mounted, ...").
+// not (see withoutProc).
 std::string whyNotReached(const PrivateFolder& folder);
+
+// Whether /proc/self/fd/<fd> leads to the file open as `fd`; when not, errno
+// says why (0: it leads to another file).
+bool reachedThroughProc(int fd);
+
+// "/proc is not mounted, and the files are opened through /proc/self/fd"
+// when that is why /proc/self/fd/<fd> does not lead to the file open as
+// `fd`: every name through it is missing then, although the files are
+// there. Else empty.
+std::string withoutProc(int fd);
 
 }  // namespace platform
