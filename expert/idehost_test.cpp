@@ -1319,41 +1319,48 @@ TEST_F(IdehostTest, AStopSignalThatLandsOnTheSecondThreadOfVersion4EndsTheRun) {
 // stack too, so the room left under the limit is set through the size of
 // the environment, with the stack's start fixed for the test (no address
 // randomisation): 20 KB less 12.5 KB of them leaves enough to reach the
-// stack of its own (about 1 KB to spare here) and about 1 KB less than the
-// run needs on the process's stack.
+// stack of its own (1 KB or more to spare here) and about 1 KB less than the
+// run needs on the process's stack; 16 KB less 8.2 KB leaves about 1.5 KB to
+// spare on the way to it and 1.5 KB too little for the run.
 TEST_F(IdehostTest, UnderASmallStackLimitTheRunTakesAStackOfItsOwn) {
+  struct Case {
+    std::size_t limit;
+    std::size_t onTheStack;  // arguments and environment; 0: no padding
+  };
 #if defined(__SANITIZE_ADDRESS__)
   // Its frames are larger, and its start needs more: the limit alone.
-  const std::size_t kOnTheStack = 0;
+  const std::vector<Case> cases = {{20 * 1024, 0}};
 #else
-  const std::size_t kOnTheStack = 12800;
+  const std::vector<Case> cases = {{20 * 1024, 12800}, {16 * 1024, 8400}};
 #endif
   const int was = ::personality(0xffffffff);
   if (was == -1 || ::personality(static_cast<unsigned long>(was) | ADDR_NO_RANDOMIZE) == -1)
     GTEST_SKIP() << "address randomisation cannot be turned off here";
   ::personality(static_cast<unsigned long>(was));
-  const std::size_t kLimit = 20 * 1024;
   const std::string source = "program P;\r\nbegin\r\na:=1;\r\nend.\r\n";
-  const std::string path = file("small-stack.pas", source);
-  std::vector<std::string> environment;
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "TMPDIR"})
-    if (const char* value = ::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-  // The program's path is there twice: as the first argument and as the
-  // name it was started by.
-  std::size_t taken = 2 * (std::strlen(QM_IDEHOST) + 1) + path.size() + 1 + std::strlen("PAD=") + 1;
-  for (const auto& e : environment) taken += e.size() + 1;
-  environment.push_back("PAD=" + std::string(kOnTheStack - std::min(taken, kOnTheStack), 'x'));
-  Outcome r = idehost({path}, [&] {
-    ::clearenv();
-    for (auto& e : environment) ::putenv(e.data());
-    ::personality(static_cast<unsigned long>(was) | ADDR_NO_RANDOMIZE);
-    struct rlimit limit {
-      kLimit, kLimit
-    };
-    ::setrlimit(RLIMIT_STACK, &limit);
-  });
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(readFile(path), source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit / 1024) + " KB");
+    const std::string path = file("small-stack-" + std::to_string(c.limit) + ".pas", source);
+    std::vector<std::string> environment;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "TMPDIR"})
+      if (const char* value = ::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    // The program's path is there twice: as the first argument and as the
+    // name it was started by.
+    std::size_t taken = 2 * (std::strlen(QM_IDEHOST) + 1) + path.size() + 1 + std::strlen("PAD=") + 1;
+    for (const auto& e : environment) taken += e.size() + 1;
+    if (c.onTheStack > 0) environment.push_back("PAD=" + std::string(c.onTheStack - std::min(taken, c.onTheStack), 'x'));
+    Outcome r = idehost({path}, [&] {
+      ::clearenv();
+      for (auto& e : environment) ::putenv(e.data());
+      ::personality(static_cast<unsigned long>(was) | ADDR_NO_RANDOMIZE);
+      struct rlimit limit {
+        c.limit, c.limit
+      };
+      ::setrlimit(RLIMIT_STACK, &limit);
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(path), source);
+  }
 }
 
 // A link is followed when it belongs to the running user or the

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_ADDRESS_SANITIZER 1
@@ -73,6 +75,18 @@ void RunJob(unsigned high, unsigned low) {
 
 std::string Reason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
+// Kept out of runOnStack, so that its frame on the caller's stack, which may
+// have little room left, stays small.
+[[gnu::noinline, gnu::cold]] std::string CannotReserve(std::size_t bytes, int error) {
+  char what[64];
+  std::snprintf(what, sizeof what, "cannot reserve %.1f MB for a stack", static_cast<double>(bytes) / (1 << 20));
+  return Reason(what, error);
+}
+
+// The job lies at the top of the mapping, above the stack: its two contexts
+// take kilobytes, which the caller's stack may not have.
+constexpr std::size_t kJobRoom = (sizeof(Job) + 63) / 64 * 64;
+
 }  // namespace
 
 // The stack is mapped here: reserved without being committed, so only the
@@ -84,34 +98,31 @@ std::string Reason(const char* what, int error) { return std::string(what) + ": 
 std::string runOnStack(std::size_t stackBytes, const std::function<void()>& work) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t guard = 16 * page;
-  const std::size_t size = (stackBytes + page - 1) / page * page;
+  const std::size_t size = (stackBytes + kJobRoom + page - 1) / page * page;
   void* mapping = ::mmap(nullptr, size + guard, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-  if (mapping == MAP_FAILED) {
-    const int error = errno;
-    char what[64];
-    std::snprintf(what, sizeof what, "cannot reserve %.1f MB for a stack", static_cast<double>(size + guard) / (1 << 20));
-    return Reason(what, error);
-  }
+  if (mapping == MAP_FAILED) return CannotReserve(size + guard, errno);
   // Huge pages would make the few pages a call touches megabytes.
   ::madvise(mapping, size + guard, MADV_NOHUGEPAGE);
   auto* base = static_cast<char*>(mapping);
-  std::string failed;
-  Job job{};
+  char* const stack = base + guard;
+  const std::size_t stackSize = size - kJobRoom;
+  Unpoison(stack, size);
+  Job& job = *new (stack + stackSize) Job{};
   job.work = &work;
+  std::string failed;
   if (::mprotect(base, guard, PROT_NONE) != 0) {
     failed = Reason("cannot protect the guard area of a stack", errno);
   } else if (::getcontext(&job.onStack) != 0) {
     failed = Reason("cannot switch to a stack", errno);
   } else {
-    job.onStack.uc_stack.ss_sp = base + guard;
-    job.onStack.uc_stack.ss_size = size;
+    job.onStack.uc_stack.ss_sp = stack;
+    job.onStack.uc_stack.ss_size = stackSize;
     job.onStack.uc_link = &job.caller;
     const std::uint64_t address = reinterpret_cast<std::uintptr_t>(&job);
     ::makecontext(&job.onStack, reinterpret_cast<void (*)()>(RunJob), 2, static_cast<unsigned>(address >> 32),
                   static_cast<unsigned>(address));
-    Unpoison(base + guard, size);
-    StartSwitch(&job.callerFakeStack, base + guard, size);
+    StartSwitch(&job.callerFakeStack, stack, stackSize);
     // getcontext returns a second time when RunJob has returned.
     job.back = false;
     if (::getcontext(&job.caller) != 0) {
@@ -122,10 +133,12 @@ std::string runOnStack(std::size_t stackBytes, const std::function<void()>& work
       failed = Reason("cannot switch to a stack", errno);
     }
     FinishSwitch(job.callerFakeStack, nullptr, nullptr);
-    Unpoison(base + guard, size);
+    Unpoison(stack, size);
   }
+  std::exception_ptr thrown = std::move(job.thrown);
+  job.~Job();
   ::munmap(mapping, size + guard);
-  if (job.thrown) std::rethrow_exception(job.thrown);
+  if (thrown) std::rethrow_exception(thrown);
   return failed;
 }
 

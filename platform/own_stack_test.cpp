@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -60,6 +61,43 @@ TEST(OwnStack, WorkRunsOnTheStackItAskedFor) {
   ::pthread_attr_destroy(&attr);
   EXPECT_EQ(why, "");
 }
+
+// A small stack limit leaves the caller little room before the switch: what
+// it keeps, the contexts of both stacks among it, lies elsewhere. The room
+// below the caller is marked, and the work, on its own stack, counts what
+// the way to it overwrote.
+#if !defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMarked = 8192;
+constexpr char kMark = 0x5a;
+std::uintptr_t marked = 0;
+
+[[gnu::noinline]] void Mark() {
+  volatile char room[kMarked];
+  for (std::size_t i = 0; i < kMarked; ++i) room[i] = kMark;
+  marked = reinterpret_cast<std::uintptr_t>(room);
+}
+
+[[gnu::noinline]] std::size_t Taken() {
+  std::size_t taken = 0;
+  EXPECT_EQ(platform::runOnStack(1 << 20, [&] {
+              std::size_t untouched = 0;
+              auto* room = reinterpret_cast<const volatile char*>(marked);
+              if (room == nullptr) return;
+              while (untouched < kMarked && room[untouched] == kMark) ++untouched;
+              taken = kMarked - untouched;
+            }),
+            "");
+  return taken;
+}
+
+TEST(OwnStack, TheSwitchTakesLittleOfTheCallersStack) {
+  // Once before: the first call of a lazily bound function takes the
+  // binding's frames as well.
+  Taken();
+  Mark();
+  EXPECT_LT(Taken(), 1024u) << "bytes of the caller's stack taken on the way to the stack of its own";
+}
+#endif
 
 TEST(OwnStack, AnExceptionOfTheWorkIsThrownOnTheCallersThread) {
   EXPECT_THROW(platform::runOnStack(1 << 20, [] { throw std::runtime_error("from the worker"); }), std::runtime_error);
