@@ -2,8 +2,6 @@
 // itself started twice (on Qt's offscreen platform, where its boxes go to
 // standard error).
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,29 +71,22 @@ TEST(InstanceChannel, WithoutProcListeningSaysSo) {
   const std::string folder = instanceDirectory();
   ASSERT_EQ(folder, sandbox.root() + "/config/quillomate");
   const std::string socket = folder + "/options.socket";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // A mount namespace of its own, where /proc is gone.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::umount2("/proc", MNT_DETACH) != 0)
-      ::_exit(77);
+  std::optional<int> status = testing_support::statusWithoutProc([&] {
     InstanceLock lock(folder + "/options.lock");
     if (!lock.held()) {
       std::cerr << "lock: " << lock.problem() << "\n";
-      ::_exit(1);
+      return 1;
     }
     std::string why = InstanceChannel(QString::fromStdString(socket), "dialog").listen();
     if (why == "Cannot listen on the socket " + socket +
                    ": /proc is not mounted, and the files are opened through /proc/self/fd")
-      ::_exit(0);
+      return 0;
     std::cerr << "said: " << why << "\n";
-    ::_exit(1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    return 1;
+  });
   ::unsetenv("XDG_CONFIG_HOME");
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of our own here";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (!status) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(*status, 0);
 }
 
 class Program : public ::testing::Test {

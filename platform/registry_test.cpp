@@ -4,9 +4,7 @@
 #include <sqlite3.h>
 
 #include <grp.h>
-#include <sched.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -984,25 +982,18 @@ TEST_F(RegistryTest, AFileSizeLimitThatStopsTheStoreIsNamed) {
 // is missing is /proc, not the store.
 TEST_F(RegistryTest, WithoutProcTheStoreSaysSo) {
   storeValue();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // A mount namespace of its own, where /proc is gone.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::umount2("/proc", MNT_DETACH) != 0)
-      ::_exit(77);
+  std::optional<int> status = testing_support::statusWithoutProc([] {
     platform::registry::reopen();
     bool refused = !Key::open(Hive::CurrentUser, "K");
     std::string why = platform::registry::openError();
     if (refused && why == platform::registry::databasePath() +
                               ": /proc is not mounted, and the files are opened through /proc/self/fd")
-      ::_exit(0);
+      return 0;
     std::cerr << "said: " << why << "\n";
-    ::_exit(1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of our own here";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return 1;
+  });
+  if (!status) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(*status, 0);
 }
 
 // What the open step hook does: rename `from` to `to` at `step`, then plant

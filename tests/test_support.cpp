@@ -1,6 +1,8 @@
 #include "tests/test_support.h"
 
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,21 @@
 #include "platform/registry.h"
 
 namespace testing_support {
+
+std::optional<int> statusWithoutProc(const std::function<int()>& check) {
+  constexpr int kNoNamespace = 77;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::umount2("/proc", MNT_DETACH) != 0)
+      ::_exit(kNoNamespace);
+    ::_exit(check());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 std::string aclOf(const std::vector<std::array<std::uint32_t, 3>>& entries) {
   const std::uint32_t version = 2;

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,11 @@ namespace testing_support {
 // An ACL as the kernel keeps it in system.posix_acl_access or _default:
 // entries of tag, permissions, id.
 std::string aclOf(const std::vector<std::array<std::uint32_t, 3>>& entries);
+// Runs `check` in a child in a mount namespace of its own where /proc is
+// gone; the child ends with check's status. Answers that status, or nothing
+// where no such namespace may be made.
+std::optional<int> statusWithoutProc(const std::function<int()>& check);
+
 constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20, kNone = ~0u;
 
 // Points XDG_CONFIG_HOME and TMPDIR at a fresh folder for the test's life and
